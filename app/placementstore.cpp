@@ -1,5 +1,7 @@
 #include "app/placementstore.h"
 
+#include "app/windowmath.h"
+
 #include "util/error.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
@@ -166,8 +168,11 @@ std::optional<QPoint> PlacementStore::RestorePosition(const WindowSnapshot& wind
             found = true;
         }
         if (found && ReadInteger(QStringLiteral("PixelsPerInch"), window.pixelsPerInch) == window.pixelsPerInch) {
-            // The bar cannot be resized by its border, so it keeps its current size.
-            if (window.normalGeometry.width() > 0) result = QPoint(left, top);
+            // The bar cannot be resized by its border, so it keeps its current size. A place on a
+            // monitor that is gone, or off every screen, counts as no stored place.
+            const QRect stored(QPoint(left, top), window.normalGeometry.size());
+            if (window.normalGeometry.width() > 0 && (window.screens.isEmpty() || AnyScreenShows(stored, window.screens)))
+                result = QPoint(left, top);
         }
     }
     m_restored = true;

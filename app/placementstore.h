@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -16,6 +17,9 @@ struct WindowSnapshot {
     int pixelsPerInch = 96; ///< the primary screen's logical pixels per inch
     QRect normalGeometry;   ///< the bar's normal (not minimised, not maximised) geometry
     Qt::WindowStates state = Qt::WindowNoState;
+    /// The attached screens' geometries; a stored position that shows no part of the bar on any of
+    /// them is not restored. Empty: not known, every position counts.
+    QList<QRect> screens;
 };
 
 /// The window system's placement record of the bar, as the store writes it.

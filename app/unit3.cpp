@@ -28,6 +28,7 @@ TForm3* Form3 = nullptr;
 namespace {
 
 std::optional<QSize> screenOverride;
+QList<QRect> screensOverride;
 
 const char* const anchorsProperty = "kovaltAnchors";
 const char* const designRectProperty = "kovaltDesignRect";
@@ -92,6 +93,18 @@ void SetScreenSizeOverride(QSize size)
     else
         screenOverride = size;
 }
+
+QList<QRect> ScreenRects()
+{
+    if (!screensOverride.isEmpty())
+        return screensOverride;
+    QList<QRect> rects;
+    for (const QScreen* screen : QGuiApplication::screens())
+        rects << screen->geometry();
+    return rects;
+}
+
+void SetScreensOverride(const QList<QRect>& screens) { screensOverride = screens; }
 
 const QCursor& Cursor_1()
 {

@@ -5,7 +5,9 @@
 #include "update/idftp.h"
 #include "servers/connection.h"
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QWidget>
@@ -162,6 +164,9 @@ void PosunNahoru();
 /// The primary screen's size; SetScreenSizeOverride lets tests pretend another (empty: the real one).
 QSize ScreenSize();
 void SetScreenSizeOverride(QSize size);
+/// The attached screens' geometries; SetScreensOverride lets tests pretend others (empty: the real ones).
+QList<QRect> ScreenRects();
+void SetScreensOverride(const QList<QRect>& screens);
 
 /// The title cursor (cursor number 42), 32 x 32, hot spot top-left.
 constexpr int crCursor1 = 42;

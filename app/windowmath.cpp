@@ -11,6 +11,12 @@ QPoint SnapToEdges(QPoint topLeft, int barWidth, int screenWidth) {
     return {left, top};
 }
 
+bool AnyScreenShows(const QRect& barRect, const QList<QRect>& screens) {
+    for (const QRect& screen : screens)
+        if (screen.intersects(barRect)) return true;
+    return false;
+}
+
 WheelResult WheelStep(int pointerY, int barTop, WheelNotch notch, int opacity) {
     WheelResult result;
     result.opacity = opacity;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 
 #include <optional>
 
@@ -21,6 +23,10 @@ inline constexpr int kWheelNotchDelta = 120;
 /// Where a move of the bar ends: the left and top edges snap to the primary screen's edges
 /// within kSnapDistance, the right edge snaps to screenWidth; the bottom never snaps.
 QPoint SnapToEdges(QPoint topLeft, int barWidth, int screenWidth);
+
+/// True when some part of the bar, placed at barRect, lies on one of the screens (their full
+/// geometries, not only the work areas). A bar that fails this cannot be reached by anyone.
+bool AnyScreenShows(const QRect& barRect, const QList<QRect>& screens);
 
 enum class WheelNotch { TowardUser, AwayFromUser };
 enum class WheelAction { ScrollDown, ScrollUp, Fade };

@@ -103,6 +103,7 @@ private slots:
         kovalt::Tiles().ReleaseControlsNow();
         MessageBox::clearShown();
         kovalt::SetProgramDirOverride(QString());
+        SetScreensOverride({});
     }
 
     void closeSequence_storesPlaceOpacityAndColour_nextStartShowsThem()
@@ -163,6 +164,62 @@ private slots:
         QCOMPARE(bar->Opacity(), opacity);
         QCOMPARE(qRound(bar->windowOpacity() * 255), opacity);
         QCOMPARE(bar->TextColor(), colour);
+    }
+
+    void storedPlace_offEveryScreen_isNotApplied_data()
+    {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QPoint>("storedAt");
+        QTest::addColumn<bool>("applied");
+        const QList<QRect> one{QRect(0, 0, 1920, 1080)};
+        const QList<QRect> two{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+        QTest::newRow("3000,100 right of the only screen") << one << QPoint(3000, 100) << false;
+        QTest::newRow("-500,-500 above and left of it") << one << QPoint(-500, -500) << false;
+        QTest::newRow("1800,1050 partly on it") << one << QPoint(1800, 1050) << true;
+        QTest::newRow("3000,100 on a second screen that is there") << two << QPoint(3000, 100) << true;
+    }
+
+    void storedPlace_offEveryScreen_isNotApplied()
+    {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QPoint, storedAt);
+        QFETCH(bool, applied);
+        // Where the fill puts a bar that has no stored place.
+        freshDir();
+        QPoint unplaced;
+        {
+            auto bar = makeBar();
+            bar->show();
+            unplaced = bar->pos();
+        }
+        QVERIFY(unplaced != storedAt);
+
+        SetScreensOverride(screens);
+        freshDir(QStringLiteral("[TForm3]\r\nPixelsPerInch=96\r\nNormPos=%1,%2,%3,%4\r\n")
+                     .arg(storedAt.x())
+                     .arg(storedAt.y())
+                     .arg(storedAt.x() + 230)
+                     .arg(storedAt.y() + 82)
+                     .toLatin1());
+        auto bar = makeBar();
+        bar->show();
+        QCOMPARE(bar->pos(), applied ? storedAt : unplaced);
+        // The next close saves the place the bar has then, as always.
+        makeReady(bar.get());
+        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(stored("NormPos").section(u',', 0, 1),
+                 QStringLiteral("%1,%2").arg(bar->pos().x()).arg(bar->pos().y()));
+        QVERIFY(MessageBox::shown().isEmpty());
+    }
+
+    void screens_areTheAttachedOnesUnlessOverridden()
+    {
+        QCOMPARE(ScreenRects(), QList<QRect>{QRect(0, 0, 1920, 1080)});
+        SetScreensOverride({QRect(-1280, 0, 1280, 1024)});
+        QCOMPARE(ScreenRects(), QList<QRect>{QRect(-1280, 0, 1280, 1024)});
+        SetScreensOverride({});
+        QCOMPARE(ScreenRects(), QList<QRect>{QRect(0, 0, 1920, 1080)});
     }
 
     void failedModuleStart_keepsStoredAppearance()

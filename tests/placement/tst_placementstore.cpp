@@ -53,6 +53,8 @@ private slots:
 
     void restore_appliesStoredLeftAndTop_data();
     void restore_appliesStoredLeftAndTop();
+    void restore_offEveryScreen_appliesNothing_data();
+    void restore_offEveryScreen_appliesNothing();
     void restore_afterSaveOnOtherScreen_usesLastSavedPosition();
     void save_beforeRestore_writesNothing();
     void firstClose_appendsSectionAndKeepsEveryOtherByte();
@@ -114,6 +116,30 @@ void TestPlacementStore::restore_appliesStoredLeftAndTop_data() {
     QTest::newRow("position keys of another section")
         << QStringLiteral("[LogON]\nNormPos=300,40,530,1015\n") << kFullHd << 96 << false << QPoint();
     QTest::newRow("no file: defaults") << QString() << kFullHd << 96 << false << QPoint();
+}
+
+void TestPlacementStore::restore_offEveryScreen_appliesNothing_data() {
+    QTest::addColumn<QString>("normPos");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("right of the only screen") << QStringLiteral("3000,100,3230,1075") << false;
+    QTest::newRow("above and left of it") << QStringLiteral("-500,-500,-270,475") << false;
+    QTest::newRow("below it") << QStringLiteral("100,1080,330,2055") << false;
+    QTest::newRow("partly on it") << QStringLiteral("1800,1050,2030,2025") << true;
+    QTest::newRow("wholly on it") << QStringLiteral("300,40,530,1015") << true;
+}
+
+void TestPlacementStore::restore_offEveryScreen_appliesNothing() {
+    QFETCH(QString, normPos);
+    QFETCH(bool, applied);
+    WriteIni(Path(QStringLiteral("kovalt05.ini")), QStringLiteral("[TForm3]\nPixelsPerInch=96\nNormPos=%1\n").arg(normPos));
+    WindowSnapshot window = Snapshot(kFullHd, 96, kBar);
+    window.screens = {QRect(QPoint(0, 0), kFullHd)};
+    PlacementStore store = Store();
+    const std::optional<QPoint> result = store.RestorePosition(window);
+    QCOMPARE(result.has_value(), applied);
+    if (applied) QCOMPARE(*result, QPoint(normPos.section(u',', 0, 0).toInt(), normPos.section(u',', 1, 1).toInt()));
+    // Restored all the same: the next close saves the place the bar then has.
+    QVERIFY(store.IsRestored());
 }
 
 void TestPlacementStore::restore_appliesStoredLeftAndTop() {

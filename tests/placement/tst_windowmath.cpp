@@ -26,7 +26,34 @@ private slots:
     void wheel_zoneBelowTitleStrip_scrolls_data();
     void wheel_zoneBelowTitleStrip_scrolls();
     void wheelNotches_gathersSmallSteps();
+    void anyScreenShows_needsOnePixelOnAScreen_data();
+    void anyScreenShows_needsOnePixelOnAScreen();
 };
+
+void TestWindowMath::anyScreenShows_needsOnePixelOnAScreen_data() {
+    QTest::addColumn<QRect>("bar");
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<bool>("shown");
+    const QList<QRect> one{QRect(0, 0, 1920, 1080)};
+    // A second monitor to the left of the primary one has negative coordinates.
+    const QList<QRect> two{QRect(0, 0, 1920, 1080), QRect(-1280, 56, 1280, 1024)};
+    QTest::newRow("inside") << QRect(300, 40, 230, 975) << one << true;
+    QTest::newRow("right of the screen") << QRect(3000, 100, 230, 975) << one << false;
+    QTest::newRow("above and left of it") << QRect(-500, -500, 230, 82) << one << false;
+    QTest::newRow("its top-left pixel at the bottom-right corner") << QRect(1919, 1079, 230, 82) << one << true;
+    QTest::newRow("touching the right edge from outside") << QRect(1920, 100, 230, 82) << one << false;
+    QTest::newRow("touching the top edge from above") << QRect(100, -82, 230, 82) << one << false;
+    QTest::newRow("on the second screen") << QRect(-1000, 300, 230, 82) << two << true;
+    QTest::newRow("in the gap above the second screen") << QRect(-1000, 0, 230, 56) << two << false;
+    QTest::newRow("no screens") << QRect(300, 40, 230, 975) << QList<QRect>{} << false;
+}
+
+void TestWindowMath::anyScreenShows_needsOnePixelOnAScreen() {
+    QFETCH(QRect, bar);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(bool, shown);
+    QCOMPARE(AnyScreenShows(bar, screens), shown);
+}
 
 void TestWindowMath::snap_pullsNearEdgesToScreen_data() {
     QTest::addColumn<QPoint>("dropped");
