@@ -15,10 +15,8 @@ bool Application::notify(QObject* receiver, QEvent* event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const Error& e) {
-        ShowError(e.message());
     } catch (const std::exception& e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
+        ReportError(ErrorMessage(e));
     }
     return false;
 }
@@ -41,6 +39,19 @@ QString Application::ReportText(const QString& message)
     return message;
 }
 
-void Application::ShowError(const QString& message) { MessageBox::error(title(), ReportText(message)); }
+void Application::ShowError(const QString& message) { ReportError(message); }
+
+QString ErrorMessage(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const Error*>(&error))
+        return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
+void ReportError(const QString& message)
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    MessageBox::error(Application::TitleFromProgramFile(program), Application::ReportText(message));
+}
 
 } // namespace kovalt

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+
+#include <exception>
 
 namespace kovalt {
 
-/// The bar's application object: an error that escapes an event handler ends up in notify(),
-/// is shown by the general error report, and the program goes on with the next event.
+/// The bar's application object. Handlers that can fail catch their errors themselves
+/// (Reported below); notify() is the last guard for one that escapes all the same: it is shown
+/// by the general error report, and the program goes on with the next event.
 class Application : public QApplication {
     Q_OBJECT
 public:
@@ -23,5 +27,26 @@ public:
     /// Shows the general error report for a message.
     void ShowError(const QString& message);
 };
+
+/// The general error report: a message box with the error's message (see ReportText), the
+/// application's title as caption and the error icon. Also where the application object is a plain
+/// QApplication (the window tests).
+void ReportError(const QString& message);
+/// The text of an error for the report: an Error's own message, else what() in the local encoding.
+QString ErrorMessage(const std::exception& error);
+
+/// Runs a handler's work and hands an error it raises to ReportError, so that no error leaves the
+/// handler through Qt's event delivery. False when the work failed.
+template <class Work>
+bool Reported(Work&& work)
+{
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(ErrorMessage(e));
+    }
+    return false;
+}
 
 } // namespace kovalt

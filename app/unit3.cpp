@@ -1,5 +1,6 @@
 #include "app/unit3.h"
 
+#include "app/application.h"
 #include "app/flatprogressbar.h"
 #include "app/picture.h"
 #include "app/windowmath.h"
@@ -282,7 +283,8 @@ void TForm3::Timer1Timer()
 {
     Timer1->stop();
     m_state = RunState::Checking;
-    KontrolaNV();
+    // An error the check does not turn into an outcome is reported; the ready indicator stays hidden.
+    kovalt::Reported([this] { KontrolaNV(); });
     if (m_state == RunState::Checking && Ready())
         m_state = RunState::Ready;
 }

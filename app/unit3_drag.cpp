@@ -1,6 +1,8 @@
 // Reordering module tiles by dragging a caption onto another with the right mouse button.
 #include "app/unit3.h"
 
+#include "app/application.h"
+
 #include "modules/modulelist.h"
 #include "modules/moduletile.h"
 #include "modules/tilewidgets.h"
@@ -47,6 +49,6 @@ void TForm3::Panel1DragDrop(QObject* sender, QObject* source)
     if (!from || !onto)
         return;
     kovalt::RotateSlots(kovalt::Tiles(), kovalt::TagOf(from), kovalt::TagOf(onto));
-    // A failed write reaches the general error report; the tiles keep their new order.
-    kovalt::UlozModuly();
+    // A failed write is reported here, inside the drag loop's event; the tiles keep their new order.
+    kovalt::Reported([] { kovalt::UlozModuly(); });
 }

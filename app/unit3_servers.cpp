@@ -19,18 +19,6 @@
 
 namespace {
 
-// The general error report, also where the application object is a plain one (the window tests).
-void ReportError(const QString& message)
-{
-    if (auto* app = qobject_cast<kovalt::Application*>(QCoreApplication::instance())) {
-        app->ShowError(message);
-        return;
-    }
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    kovalt::MessageBox::error(kovalt::Application::TitleFromProgramFile(program),
-                              kovalt::Application::ReportText(message));
-}
-
 QColor FromColorRef(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
 } // namespace
@@ -106,14 +94,12 @@ bool TForm3::AktivujServer(int idx)
     auto& tiles = kovalt::Tiles();
     if (idx < 1 || idx > kovalt::MaxTiles)
         return false;
-    try {
-        kovalt::ActivateServerInFile(kovalt::SettingsFilePath(), SettingsLines, LogonLines,
-                                     tiles.Servers[idx].server);
-    } catch (const kovalt::Error& e) {
-        // The file stays as it was; without the new block there is nothing to test.
-        ReportError(e.message());
+    // A failed write leaves the file as it was; without the new block there is nothing to test.
+    if (!kovalt::Reported([&] {
+            kovalt::ActivateServerInFile(kovalt::SettingsFilePath(), SettingsLines, LogonLines,
+                                         tiles.Servers[idx].server);
+        }))
         return false;
-    }
     tiles.Connected = TestCon();
     if (!tiles.Connected)
         Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::NazevServeru()), QStringLiteral("OK"),

@@ -25,18 +25,11 @@ namespace {
 
 const char* const moverName = "kovaltBarMover";
 
-// The general error report, also when the application object is a plain QApplication.
+// A save failure, when there was one, in the general error report.
 void ReportFailure(const QString& message)
 {
-    if (message.isEmpty())
-        return;
-    if (auto* app = qobject_cast<kovalt::Application*>(QCoreApplication::instance())) {
-        app->ShowError(message);
-        return;
-    }
-    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    kovalt::MessageBox::error(kovalt::Application::TitleFromProgramFile(program),
-                              kovalt::Application::ReportText(message));
+    if (!message.isEmpty())
+        kovalt::ReportError(message);
 }
 
 QColor ColourOf(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
@@ -180,6 +173,7 @@ kovalt::WindowSnapshot TForm3::Snapshot() const
     if (s.normalGeometry.isEmpty())
         s.normalGeometry = geometry();
     s.state = windowState();
+    s.screens = ScreenRects();
     return s;
 }
 

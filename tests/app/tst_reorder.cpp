@@ -1,3 +1,4 @@
+#include "app/notice.h"
 #include "app/unit3.h"
 #include "modules/gradientpanel.h"
 #include "modules/icons.h"
@@ -365,21 +366,29 @@ private slots:
         SendMouse(caption, QEvent::MouseButtonRelease, at + QPoint(0, 12), Qt::RightButton, Qt::NoButton);
     }
 
-    void failedWrite_throwsNamingTheFileAndTilesKeepTheNewOrder()
+    void failedWrite_isReportedOnceNamingTheFile_andTilesKeepTheNewOrder()
     {
         fill(3);
         // A folder in the list's place cannot be replaced by the file.
         QVERIFY(QFile::remove(file("moduly.ini")));
         QVERIFY(QDir(programDir).mkdir("moduly.ini"));
+        kovalt::MessageBox::clearShown();
+        kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
+        // The drop handler runs inside the drag loop's event: nothing may leave it as an exception.
         try {
             drop(3, 1);
-            QFAIL("the list was written over a folder");
-        } catch (const kovalt::Error& error) {
-            QVERIFY2(error.message().contains("moduly.ini"), qPrintable(error.message()));
+        } catch (...) {
+            QFAIL("the error left the drop handler");
         }
+        QCOMPARE(kovalt::MessageBox::shown().size(), 1);
+        const auto& report = kovalt::MessageBox::shown().first();
+        QCOMPARE(report.icon, kovalt::MessageBox::Icon::Error);
+        QVERIFY2(report.text.contains("moduly.ini"), qPrintable(report.text));
+        QVERIFY(report.text.endsWith(u'.'));
         expectSlot(1, 3);
         expectSlot(2, 1);
         expectSlot(3, 2);
+        kovalt::MessageBox::clearShown();
     }
 };
 
