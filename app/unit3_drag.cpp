@@ -47,6 +47,7 @@ void TForm3::Panel1DragDrop(QObject* sender, QObject* source)
     if (!from || !onto)
         return;
     kovalt::RotateSlots(kovalt::Tiles(), kovalt::TagOf(from), kovalt::TagOf(onto));
+    AnnounceTileTexts(kovalt::TagOf(from), kovalt::TagOf(onto));
     // A failed write reaches the general error report; the tiles keep their new order.
     kovalt::UlozModuly();
 }
