@@ -117,6 +117,9 @@ QAccessibleInterface* BarAccessible(const QString& className, QObject* object)
         return new PictureAccessible(static_cast<kovalt::Picture*>(object),
                                      indicator ? QAccessible::Graphic : QAccessible::Button);
     }
+    // The bar's body holds its title and its pictures.
+    if (Form3 && object == Form3->Panel1)
+        return new QAccessibleWidget(Form3->Panel1, QAccessible::Pane);
     if (className == QLatin1String("TForm3"))
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
     return nullptr;
@@ -131,7 +134,9 @@ void TForm3::AccessibleControls()
         return true;
     }();
     Q_UNUSED(installed);
-    // The window's name is its caption, "Kovalt05".
+    // The window's caption, also while it is minimised (a window is otherwise named by its icon text).
+    setAccessibleName(windowTitle());
+    Panel1->setAccessibleName(windowTitle());
     JvImage1->setAccessibleName(QStringLiteral("Připraveno"));
     JvImage2->setAccessibleName(QStringLiteral("Zavřít"));
     JvImage3->setAccessibleName(QStringLiteral("Posunout nahoru"));
