@@ -106,6 +106,42 @@ public:
     }
 };
 
+// The bar as a window whose tiles are read top to bottom: a scroll step puts the incoming tile
+// last among the form's children, wherever it shows.
+class BarWindowAccessible : public QAccessibleWidget {
+public:
+    explicit BarWindowAccessible(QWidget* bar) : QAccessibleWidget(bar, QAccessible::Window) {}
+
+    int childCount() const override { return int(Children().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> children = Children();
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(Children().indexOf(child->object())) : -1;
+    }
+
+private:
+    // The bar's own controls in their order, then the shown tiles in slot order.
+    QList<QWidget*> Children() const
+    {
+        QList<QWidget*> children;
+        for (QObject* o : widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && !qobject_cast<kovalt::GradientPanel*>(w))
+                children << w;
+        }
+        const auto& tiles = kovalt::Tiles();
+        for (int j = 1; j <= tiles.Count; ++j) {
+            if (kovalt::GradientPanel* panel = tiles.Panels[j]; panel && panel->parentWidget() == widget())
+                children << panel;
+        }
+        return children;
+    }
+};
+
 QAccessibleInterface* BarAccessible(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -121,7 +157,7 @@ QAccessibleInterface* BarAccessible(const QString& className, QObject* object)
     if (Form3 && object == Form3->Panel1)
         return new QAccessibleWidget(Form3->Panel1, QAccessible::Pane);
     if (className == QLatin1String("TForm3"))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+        return new BarWindowAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 

@@ -574,6 +574,18 @@ private slots:
         QVERIFY(a11y(tiles.Panels[1])->state().invisible);
         QVERIFY(a11y(tiles.Panels[25])->state().focused);
         QVERIFY(descendants(window).contains(a11y(tiles.Panels[25])));
+        // Scrolled back, the tiles are read top to bottom again.
+        press("Home");
+        QList<QAccessibleInterface*> shownTiles;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            QCOMPARE(window->indexOfChild(child), i);
+            if (child->role() == QAccessible::Button)
+                shownTiles << child;
+        }
+        QCOMPARE(shownTiles.size(), 20);
+        for (int j = 1; j <= 20; ++j)
+            QCOMPARE(shownTiles[j - 1], a11y(tiles.Panels[j]));
     }
 
     void accessibleTree_serverMode()

@@ -213,12 +213,12 @@ def db_block(name, active, port):
 MODULES = [("Alfa", "První modul"), ("Beta", "Druhý modul"), ("Gama", "Třetí modul")]
 
 
-def module_dir(ctx, active_port=None):
+def module_dir(ctx, modules=MODULES):
     bar = h.Bar(ctx.display, ctx.exe, ctx.fixture, ctx.tmp())
     shutil.copy2(ctx.args.argdump, os.path.join(bar.dir, "argdump.exe"))
-    write_settings(bar, db_block("Test", True, active_port or h.mariadb_info()["PORT"]))
+    write_settings(bar, db_block("Test", True, h.mariadb_info()["PORT"]))
     text = "".join('[%02d]\r\nModulnazev=%s\r\nModulexe={path}argdump.exe" "tile %d\r\nModulpopis=%s\r\n'
-                   % (j, name, j, popis) for j, (name, popis) in enumerate(MODULES, 1))
+                   % (j, name, j, popis) for j, (name, popis) in enumerate(modules, 1))
     with open(os.path.join(bar.dir, "moduly.ini"), "wb") as f:
         f.write(text.encode("cp1250"))
     return bar
@@ -352,7 +352,43 @@ def journey_screen_reader_and_keys_in_server_mode(ctx):
         bus.stop()
 
 
-JOURNEYS = [journey_screen_reader_and_keys_in_module_mode, journey_screen_reader_and_keys_in_server_mode]
+def journey_only_the_shown_window_of_tiles_is_exposed(ctx):
+    bus = AccessBus(ctx)
+    try:
+        # 25 tiles on a 1080-pixel screen: 20 shown.
+        modules = [("Modul %d" % j, "Popis %d" % j) for j in range(1, 26)]
+        bar = module_dir(ctx, modules)
+        p, wid = start(ctx, bus, bar)
+        reader = Reader(ctx, bus, p.pid)
+        focus_window(ctx, wid)
+
+        def shown(t):
+            return [n["name"] for n in tile_buttons(t) if "showing" in n["states"]]
+        nodes = reader.wait("the first tile focused", lambda t: focused_name(t) == "Modul 1" and len(shown(t)) == 20)
+        assert shown(nodes) == [m[0] for m in modules[:20]], describe(nodes)
+        assert named(nodes, "Posunout dolů")["states"].count("showing") == 1, describe(nodes)
+        # End walks the column down with the focus: tiles 6 to 25 show, the first five are gone.
+        key(ctx, "End")
+        nodes = reader.wait("the last tile focused", lambda t: focused_name(t) == "Modul 25")
+        save(ctx, "access-scrolled.txt", nodes)
+        assert shown(nodes) == [m[0] for m in modules[5:]], describe(nodes)
+        assert "showing" in named(nodes, "Posunout nahoru")["states"], describe(nodes)
+        assert "showing" not in named(nodes, "Posunout dolů")["states"], describe(nodes)
+        # Home walks it back; the tiles are read top to bottom again.
+        key(ctx, "Home")
+        nodes = reader.wait("the first tile focused again", lambda t: focused_name(t) == "Modul 1")
+        assert shown(nodes) == [m[0] for m in modules[:20]], describe(nodes)
+        ctx.display.close_window(wid)
+        assert p.wait(10) == 0
+    finally:
+        for q in h.STARTED:
+            if q not in ctx.display.own() and q not in (bus.daemon, bus.launcher):
+                h.stop(q)
+        bus.stop()
+
+
+JOURNEYS = [journey_screen_reader_and_keys_in_module_mode, journey_screen_reader_and_keys_in_server_mode,
+            journey_only_the_shown_window_of_tiles_is_exposed]
 
 
 if __name__ == "__main__":
