@@ -566,6 +566,11 @@ private slots:
                                  iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
             QCOMPARE(presses, c.role == QAccessible::Button);
         }
+        // The progress bar tells its value and takes none from outside.
+        QAccessibleValueInterface* progress = a11y(bar->JvProgressBar1)->valueInterface();
+        QVERIFY(progress);
+        progress->setCurrentValue(50);
+        QCOMPARE(bar->JvProgressBar1->value(), 0);
         // The ready indicator shows only when ready; scrolling exposes the next tile.
         bar->JvImage1->show();
         QVERIFY(!a11y(bar->JvImage1)->state().invisible);
