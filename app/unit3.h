@@ -95,7 +95,7 @@ public:
     void FocusFirstTile();
     /// What Enter does on tile j: a click on a module tile's panel, a double click on a server tile.
     void ActivateTile(int j);
-    /// Names the fixed controls for assistive technology and installs the tiles' descriptions.
+    /// Names the fixed controls for assistive technology and gives the tiles their roles and states.
     void AccessibleControls();
     /// Tells assistive technology that the texts of tiles from to to changed (a reorder).
     void AnnounceTileTexts(int from, int to);
