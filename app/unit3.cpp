@@ -120,6 +120,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication:
     Form3 = this;
     m_controlKeyDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
     BuildControls();
+    AccessibleControls();
     ConnectWindowEvents();
     FormCreate();
 }

@@ -86,6 +86,22 @@ public:
     /// True while NaplnExe builds the column; scroll requests are ignored until it ends.
     bool Building() const { return m_building; }
 
+    // Keyboard and assistive technology (unit3_keys.cpp, unit3_access.cpp).
+    /// One key press on the bar; true when it was one of the bar's keys.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    /// The tile with the keyboard focus (0: none). It is always a shown tile once a key moved it.
+    int KeyTile() const { return m_keyTile; }
+    /// Moves the keyboard focus to tile j, scrolling one tile at a time until it is shown.
+    void FocusTile(int j);
+    /// After a fill: the first shown tile takes the focus.
+    void FocusFirstTile();
+    /// What Enter does on tile j: a click on a module tile's panel, a double click on a server tile.
+    void ActivateTile(int j);
+    /// Names the fixed controls for assistive technology and gives the tiles their roles and states.
+    void AccessibleControls();
+    /// Tells assistive technology that the texts of tiles from to to changed (a reorder).
+    void AnnounceTileTexts(int from, int to);
+
     // Server mode and the connection test.
     void NabidkaServer();
     void NaplnServer();
@@ -132,10 +148,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     void BuildControls();
+    void KeepFocusShown();
+    void MoveModule(int delta);
     void ApplyAnchors(QWidget* parent);
 
     RunState m_state = RunState::Creating;
@@ -145,6 +165,7 @@ private:
     int m_wheelRemainder = 0;
     bool m_shown = false;
     bool m_building = false;
+    int m_keyTile = 0;
     QStringList m_arguments;
     std::function<bool()> m_controlKeyDown;
 };

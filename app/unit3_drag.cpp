@@ -49,6 +49,7 @@ void TForm3::Panel1DragDrop(QObject* sender, QObject* source)
     if (!from || !onto)
         return;
     kovalt::RotateSlots(kovalt::Tiles(), kovalt::TagOf(from), kovalt::TagOf(onto));
+    AnnounceTileTexts(kovalt::TagOf(from), kovalt::TagOf(onto));
     // A failed write is reported here, inside the drag loop's event; the tiles keep their new order.
     kovalt::Reported([] { kovalt::UlozModuly(); });
 }

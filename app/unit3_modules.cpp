@@ -96,6 +96,7 @@ void TForm3::NaplnExe()
     tiles.Last = layout.Finish(tiles.Count);
     m_building = false;
     UkazNahoruDolu();
+    FocusFirstTile();
     move(x(), kovalt::CentredTop(screenHeight, height()));
     RestorePlacement();
     if (!Ready())

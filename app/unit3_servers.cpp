@@ -87,6 +87,7 @@ void TForm3::NaplnServer()
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
     raise();
     activateWindow();
+    FocusFirstTile();
 }
 
 bool TForm3::AktivujServer(int idx)

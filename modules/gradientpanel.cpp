@@ -9,6 +9,8 @@
 namespace kovalt {
 
 GradientPanel::GradientPanel(QWidget* parent) : QWidget(parent), m_headingFont(QStringLiteral("Verdana")) {
+    // The bar moves the focus with its own keys; a click leaves it where it is.
+    setFocusPolicy(Qt::TabFocus);
     m_headingFont.setPointSize(13);
     m_headingFont.setBold(false);
     m_headingFont.setItalic(false);
@@ -125,6 +127,30 @@ void GradientPanel::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(k, k, w - 1 - 2 * k, h - 1 - 2 * k);
     }
+    const QRect ring = FocusRing();
+    if (hasFocus() && ring.width() > 2 && ring.height() > 2) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(Qt::white);
+        painter.drawRect(ring.adjusted(0, 0, -1, -1));
+        painter.setPen(Qt::black);
+        painter.drawRect(ring.adjusted(1, 1, -2, -2));
+    }
+}
+
+QRect GradientPanel::FocusRing() const {
+    // One pixel of gradient between the tile's frame and the ring.
+    const int inset = m_frameWidth + 1;
+    return rect().adjusted(inset, inset, -inset, -inset);
+}
+
+void GradientPanel::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void GradientPanel::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void GradientPanel::mousePressEvent(QMouseEvent* event) {

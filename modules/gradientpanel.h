@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -41,6 +42,10 @@ public:
     /// Colour of gradient band i (0 to GradientSteps - 1).
     QColor BandColor(int i) const;
 
+    /// The keyboard focus frame: two one-pixel rings, white outside, black inside, just within the
+    /// tile's own frame, so it shows on either end of the gradient and leaves that frame whole.
+    QRect FocusRing() const;
+
 signals:
     void clicked();
     void doubleClicked();
@@ -50,6 +55,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QColor m_start{0, 128, 0};
