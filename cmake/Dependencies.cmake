@@ -25,3 +25,23 @@ else()
     target_include_directories(kovalt_mariadb_headers INTERFACE ${MARIADB_INCLUDE_DIR})
 endif()
 add_library(kovalt::mariadb_headers ALIAS kovalt_mariadb_headers)
+
+# libsodium: the Ed25519 signature and SHA-256 of signed updates. Its header and library are looked
+# for under the usual prefixes (CMAKE_PREFIX_PATH, e.g. a cross-build prefix or vcpkg's) first, then
+# through pkg-config.
+find_path(SODIUM_INCLUDE_DIR sodium.h)
+find_library(SODIUM_LIBRARY NAMES sodium libsodium)
+if(SODIUM_INCLUDE_DIR AND SODIUM_LIBRARY)
+    add_library(kovalt_sodium INTERFACE)
+    target_include_directories(kovalt_sodium INTERFACE ${SODIUM_INCLUDE_DIR})
+    target_link_libraries(kovalt_sodium INTERFACE ${SODIUM_LIBRARY})
+    add_library(kovalt::sodium ALIAS kovalt_sodium)
+else()
+    if(PkgConfig_FOUND)
+        pkg_check_modules(SODIUM QUIET IMPORTED_TARGET libsodium)
+    endif()
+    if(NOT TARGET PkgConfig::SODIUM)
+        message(FATAL_ERROR "libsodium not found (Debian package libsodium-dev); set CMAKE_PREFIX_PATH to its prefix")
+    endif()
+    add_library(kovalt::sodium ALIAS PkgConfig::SODIUM)
+endif()
