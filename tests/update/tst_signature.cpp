@@ -212,7 +212,7 @@ private slots:
                  QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
         QByteArray data(300000, Qt::Uninitialized);
         for (int i = 0; i < data.size(); ++i)
-            data[i] = char((i * 7919) >> 3);
+            data[i] = char((quint32(i) * 7919u) >> 3);
         kovalt::Sha256 pieces;
         for (qsizetype at = 0, step = 1; at < data.size(); at += step, step = step * 3 + 1)
             pieces.Add(data.constData() + at, std::min<qsizetype>(step, data.size() - at));
