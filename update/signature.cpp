@@ -47,6 +47,21 @@ std::optional<QByteArray> ParseLowerHex(const QByteArray& text, qsizetype size) 
     return QByteArray::fromHex(text);
 }
 
+// libsodium 1.0.18 takes every byte above 127 for some base64 digit, so the alphabet is checked
+// here before it decodes.
+bool IsStandardBase64(const QByteArray& text) {
+    qsizetype padding = 0;
+    for (const char c : text) {
+        const bool digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                           c == '/';
+        if (c == '=')
+            ++padding;
+        else if (!digit || padding > 0)
+            return false;
+    }
+    return padding <= 2;
+}
+
 std::optional<QString> ParseUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -93,7 +108,9 @@ bool InitCrypto() {
 }
 
 std::optional<QByteArray> DecodeBase64Exact(const QByteArray& text, qsizetype size) {
-    if (!InitCrypto() || size < 0 || text.size() != qsizetype(sodium_base64_encoded_len(size_t(size), sodium_base64_VARIANT_ORIGINAL)) - 1)
+    if (!InitCrypto() || size < 0 ||
+        text.size() != qsizetype(sodium_base64_encoded_len(size_t(size), sodium_base64_VARIANT_ORIGINAL)) - 1 ||
+        !IsStandardBase64(text))
         return std::nullopt;
     QByteArray out(size, Qt::Uninitialized);
     size_t written = 0;

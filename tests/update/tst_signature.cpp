@@ -10,6 +10,7 @@
 
 using kovalt::SignatureFault;
 using kovalt::SignedRelease;
+using kovalt::kPublicKeyBytes;
 
 Q_DECLARE_METATYPE(kovalt::SignatureFault)
 
@@ -74,6 +75,26 @@ private slots:
         if (valid) QCOMPARE(QString::fromLatin1(key->toBase64()), text);
     }
 
+    void base64_acceptsOnlyItsAlphabet_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+
+        const QByteArray good = kRfcPublicKey.toBase64();
+        QTest::newRow("standard") << good << true;
+        // libsodium alone reads these as digits.
+        QTest::newRow("bytes above 127 in place of digits") << QByteArray("\xbf\xbe\xba\xbc") + good.mid(4) << false;
+        QTest::newRow("a byte above 127 before the padding") << good.left(42) + "\xc0=" << false;
+        QTest::newRow("padding inside") << good.left(20) + "=" + good.mid(21) << false;
+        QTest::newRow("NUL inside") << good.left(20) + QByteArray(1, '\0') + good.mid(21) << false;
+    }
+
+    void base64_acceptsOnlyItsAlphabet() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        QCOMPARE(kovalt::DecodeBase64Exact(text, kPublicKeyBytes).has_value(), valid);
+        QCOMPARE(kovalt::ParseSecretKeyFile(text).has_value(), valid);
+    }
+
     void signatureFile_verifiesBeforeItIsRead_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("seed");
@@ -105,6 +126,8 @@ private slots:
                                              << SignatureFault::Malformed;
         QTest::newRow("signature not base64") << line + "\r\n" + QByteArray(88, '*') + "\r\n" << kSeed
                                               << SignatureFault::Malformed;
+        QTest::newRow("signature of bytes above 127") << line + "\r\n" + QByteArray(86, '\xc1') + "==\r\n" << kSeed
+                                                      << SignatureFault::Malformed;
         QTest::newRow("lone CR inside the signed line")
             << line + "\rx\r\n" + SignLine(line + "\rx") + "\r\n" << kSeed << SignatureFault::Malformed;
         QTest::newRow("longer than 4 KiB") << line + QByteArray(4096, 'x') + "\r\n" + SignLine(line + QByteArray(4096, 'x'))
