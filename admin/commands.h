@@ -18,7 +18,13 @@ int Label(const QString& dir);
 int TestConnection(const QString& dir);
 /// The shown modules (slot, name, command, description) and the sections left out, with why.
 int Modules(const QString& dir);
-/// Local version, remote version and outcome of the update check (exit 1 for "E").
+/// Local version, remote version and outcome of the update check (exit 1 for "E"); with FTPkey,
+/// then the signature: "ok", "missing", "bad" or "not required", with the reason.
 int CheckUpdate(const QString& dir);
+/// Writes a new secret signing key to file (never over an existing one) and prints its FTPkey line.
+int KeyGen(const QString& file);
+/// Signs dir's setupkovalt05.exe for the version of dir's setupkovalt05.ver with the secret key of
+/// keyFile, writing dir's setupkovalt05.sig.
+int Sign(const QString& keyFile, const QString& dir);
 
 } // namespace kovalt::admin

@@ -36,12 +36,22 @@ Commands:
                        "-", its number and why
   check-update         asks the update server: local version, remote version,
                        outcome N, E or A with the reason; downloads into a
-                       temporary folder only and changes no file of DIR
+                       temporary folder only and changes no file of DIR;
+                       with FTPkey also the signature: ok, missing, bad or
+                       not required, with the reason
+  keygen FILE          writes a new secret signing key to FILE (never over an
+                       existing file; readable by its owner only) and prints
+                       the FTPkey line for kovalt05.ini
+  sign --key FILE RELEASE
+                       signs RELEASE/setupkovalt05.exe for the version of
+                       RELEASE/setupkovalt05.ver and writes
+                       RELEASE/setupkovalt05.sig
 
 Options:
   --dir DIR            the program directory (default: the folder of this
                        program)
   --test               with activate: test the connection afterwards
+  --key FILE           with sign: the secret key file of keygen
   -h, --help           this text
 
 Exit status: 0 success, 1 the checked thing fails (connection, update server),
@@ -53,6 +63,7 @@ struct Invocation {
     QString command;
     QStringList arguments;
     QString dir;
+    QString key;
     bool test = false;
     bool help = false;
 };
@@ -62,8 +73,9 @@ Invocation Parse(const QStringList& args) {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption dirOption(QStringLiteral("dir"), QString(), QStringLiteral("DIR"));
     const QCommandLineOption testOption(QStringLiteral("test"));
+    const QCommandLineOption keyOption(QStringLiteral("key"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({dirOption, testOption, helpOption});
+    parser.addOptions({dirOption, testOption, keyOption, helpOption});
     if (!parser.parse(args)) throw UsageError(parser.errorText());
 
     Invocation call;
@@ -72,6 +84,9 @@ Invocation Parse(const QStringList& args) {
     if (parser.values(dirOption).size() > 1) throw UsageError(QStringLiteral("--dir is given more than once"));
     call.dir = parser.value(dirOption);
     if (parser.isSet(dirOption) && call.dir.isEmpty()) throw UsageError(QStringLiteral("--dir needs a directory"));
+    if (parser.values(keyOption).size() > 1) throw UsageError(QStringLiteral("--key is given more than once"));
+    call.key = parser.value(keyOption);
+    if (parser.isSet(keyOption) && call.key.isEmpty()) throw UsageError(QStringLiteral("--key needs a file"));
     QStringList positional = parser.positionalArguments();
     if (call.help) return call;
     if (positional.isEmpty()) throw UsageError(QStringLiteral("no command given"));
@@ -81,8 +96,15 @@ Invocation Parse(const QStringList& args) {
     static const QStringList plain{QStringLiteral("servers"), QStringLiteral("label"),
                                    QStringLiteral("test-connection"), QStringLiteral("modules"),
                                    QStringLiteral("check-update")};
+    // keygen and sign work on the publisher's files, not on a program directory.
+    const bool publishing = call.command == QStringLiteral("keygen") || call.command == QStringLiteral("sign");
     if (call.command == QStringLiteral("activate")) {
         if (call.arguments.size() != 1) throw UsageError(QStringLiteral("activate needs exactly one server name"));
+    } else if (call.command == QStringLiteral("keygen")) {
+        if (call.arguments.size() != 1) throw UsageError(QStringLiteral("keygen needs exactly one file name"));
+    } else if (call.command == QStringLiteral("sign")) {
+        if (call.arguments.size() != 1) throw UsageError(QStringLiteral("sign needs exactly one release folder"));
+        if (call.key.isEmpty()) throw UsageError(QStringLiteral("sign needs --key FILE"));
     } else if (plain.contains(call.command)) {
         if (!call.arguments.isEmpty()) throw UsageError(QStringLiteral("%1 takes no arguments").arg(call.command));
     } else {
@@ -90,6 +112,10 @@ Invocation Parse(const QStringList& args) {
     }
     if (call.test && call.command != QStringLiteral("activate"))
         throw UsageError(QStringLiteral("--test applies only to activate"));
+    if (!call.key.isEmpty() && call.command != QStringLiteral("sign"))
+        throw UsageError(QStringLiteral("--key applies only to sign"));
+    if (publishing && !call.dir.isEmpty())
+        throw UsageError(QStringLiteral("--dir does not apply to %1").arg(call.command));
     return call;
 }
 
@@ -104,6 +130,8 @@ QString ProgramDirectory(const QString& given) {
 }
 
 int Run(const Invocation& call) {
+    if (call.command == QStringLiteral("keygen")) return KeyGen(call.arguments.first());
+    if (call.command == QStringLiteral("sign")) return Sign(call.key, call.arguments.first());
     const QString dir = ProgramDirectory(call.dir);
     if (call.command == QStringLiteral("servers")) return Servers(dir);
     if (call.command == QStringLiteral("activate")) return Activate(dir, call.arguments.first(), call.test);

@@ -1,6 +1,7 @@
 #include "updateprobe.h"
 
 #include "update/idftp.h"
+#include "update/signedfetch.h"
 #include "update/updatecheck.h"
 #include "util/error.h"
 #include "util/fileutil.h"
@@ -28,6 +29,16 @@ UpdateProbe ProbeUpdate(const QString& programDir) {
     probe.local = LocalVersionText(FromDateTime(FileDateTimeOf(programDir + QStringLiteral("kovalt05.exe"))));
     probe.outcome = QStringLiteral("N");
     const UpdateSettings settings = ReadUpdateSettings(programDir + QStringLiteral("kovalt05.ini"));
+    if (!settings.key.isEmpty()) {
+        // The bar reads the key only once a newer build asks for a signature; a bad one is told at once here.
+        if (!ParsePublicKey(settings.key)) {
+            probe.signature = QStringLiteral("bad");
+            probe.signatureReason = FaultText(SignatureFault::BadKey);
+        } else {
+            probe.signature = QStringLiteral("not required");
+            probe.signatureReason = QStringLiteral("no newer build was announced");
+        }
+    }
 
     QTemporaryDir scratch;
     if (!scratch.isValid()) {
@@ -64,7 +75,20 @@ UpdateProbe ProbeUpdate(const QString& programDir) {
                 probe.reason = QStringLiteral("the remote version is not newer");
             } else {
                 const QString installerPath = scratch.filePath(kInstaller);
-                ftp.Get(kInstaller, installerPath, true);
+                if (settings.key.isEmpty()) {
+                    ftp.Get(kInstaller, installerPath, true);
+                } else {
+                    const SignedFetch fetched =
+                        FetchSignedInstaller(ftp, scratch.path() + u'/', settings.key, kInstaller, probe.remote);
+                    if (fetched.fault != SignatureFault::None) {
+                        probe.signature = fetched.fault == SignatureFault::Missing ? QStringLiteral("missing")
+                                                                                  : QStringLiteral("bad");
+                        probe.signatureReason = fetched.reason;
+                        throw Error(QStringLiteral("no valid signature: ") + fetched.reason);
+                    }
+                    probe.signature = QStringLiteral("ok");
+                    probe.signatureReason.clear();
+                }
                 probe.outcome = QStringLiteral("A");
                 probe.reason = QStringLiteral("installer downloaded, %1 bytes").arg(QFileInfo(installerPath).size());
             }
@@ -72,6 +96,8 @@ UpdateProbe ProbeUpdate(const QString& programDir) {
     } catch (const std::exception& e) {
         probe.outcome = QStringLiteral("E");
         probe.reason = MessageOf(e);
+        if (probe.signature == QStringLiteral("not required"))
+            probe.signatureReason = QStringLiteral("the check failed before a signature could decide");
     }
     ftp.Disconnect();
     return probe;

@@ -107,6 +107,7 @@ struct IdFtp::Impl {
             return 0;
         }
         self->received += qint64(n);
+        if (self->owner->OnReceived) self->owner->OnReceived(data, qint64(n));
         self->PostWork(WorkMode::Read, qint64(n));
         return n;
     }

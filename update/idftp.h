@@ -37,6 +37,10 @@ public:
     /// number of bytes moved since the previous call. Calls are merged while one is still pending, so
     /// a slow handler never holds up the transfer.
     std::function<void(WorkMode mode, qint64 count)> OnWork;
+    /// Called with each piece of a Get's data once it is written to the file, in order, on the
+    /// transfer's own thread while the caller waits; for a digest taken as the file arrives. Must
+    /// not throw.
+    std::function<void(const char* data, qint64 size)> OnReceived;
 
     /// Opens the control connection and logs in. IPv4 only, no proxy, at most 21 s to connect,
     /// 60 s for every reply.

@@ -1,6 +1,7 @@
 #include "updatecheck.h"
 
 #include "idftp.h"
+#include "signedfetch.h"
 #include "util/error.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
@@ -51,13 +52,13 @@ void MakeExecutable(const QString& path) {
 #endif
 }
 
-void AppendUpdateLog(const QString& programDir, const QDateTime& now) {
+void AppendUpdateLog(const QString& programDir, const QString& line) {
     const QString folder = programDir + QStringLiteral("updlog");
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/kovalt05.log");
     TextFile log;
     if (FileExists(path)) log = ReadTextFile(path);
-    log.lines.append(UpdateLogLine(now));
+    log.lines.append(line);
     WriteTextFile(path, log.lines, log.encoding);
 }
 } // namespace
@@ -110,6 +111,7 @@ UpdateSettings ReadUpdateSettings(const QString& iniPath) {
     s.port = IniReadString(lines, kSection, QStringLiteral("FTPport"), QStringLiteral("21"));
     s.passive = IniReadBool(lines, kSection, QStringLiteral("FTPpassive"), true);
     s.dir = IniReadString(lines, kSection, QStringLiteral("FTPdir"), QStringLiteral("trenix/kovalt05"));
+    s.key = IniReadString(lines, kSection, QStringLiteral("FTPkey"), QString());
     return s;
 }
 
@@ -146,6 +148,11 @@ QString UpdateLogLine(const QDateTime& now) {
            QStringLiteral(" - NOVÁ VERZE programu");
 }
 
+QString SignatureLogLine(const QDateTime& now, const QString& reason) {
+    return now.date().toString(QStringLiteral("dd.MM.yyyy")) + u' ' + LongTimeText(now.time()) +
+           QStringLiteral(" - NEPLATNÝ PODPIS: ") + reason;
+}
+
 QString InstallerCommandLine(const QString& programDir) {
     return QStringLiteral("setupkovalt05.exe /DIR=\"") + programDir + u'"';
 }
@@ -161,6 +168,7 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
     const QString dir = host.ProgramDirectory();
     const UpdateSettings settings = ReadUpdateSettings(dir + QStringLiteral("kovalt05.ini"));
     QString outcome = QStringLiteral("N");
+    SignatureFault refused = SignatureFault::None;
 
     if (!FileExists(dir + kDeveloperMarker)) {
         host.SetProgressVisible(true);
@@ -199,9 +207,14 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
                 if (IsNewerVersion(remote, local)) {
                     const QString installerPath = dir + kInstaller;
                     DeleteIfExists(installerPath);
-                    // Binary: an ASCII transfer would mangle the installer's CR LF pairs.
-                    IdFTP1.Get(kInstaller, installerPath, true);
-                    outcome = QStringLiteral("A");
+                    if (settings.key.isEmpty()) {
+                        // Binary: an ASCII transfer would mangle the installer's CR LF pairs.
+                        IdFTP1.Get(kInstaller, installerPath, true);
+                        outcome = QStringLiteral("A");
+                    } else {
+                        refused = FetchSignedInstaller(IdFTP1, dir, settings.key, kInstaller, remote).fault;
+                        outcome = refused == SignatureFault::None ? QStringLiteral("A") : QStringLiteral("E");
+                    }
                 }
             }
         } catch (const std::exception&) {
@@ -214,9 +227,18 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
 
     if (outcome == QStringLiteral("A")) {
         try {
-            AppendUpdateLog(dir, host.Now());
+            AppendUpdateLog(dir, UpdateLogLine(host.Now()));
         } catch (const std::exception&) {
             outcome = QStringLiteral("E");
+        }
+    }
+
+    if (refused != SignatureFault::None) {
+        // The administrator's record of why no update was installed; the check ends with "E" even
+        // when the log cannot be written.
+        try {
+            AppendUpdateLog(dir, SignatureLogLine(host.Now(), FaultLogText(refused)));
+        } catch (const std::exception&) {
         }
     }
 

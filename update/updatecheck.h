@@ -42,6 +42,8 @@ struct UpdateSettings {
     QString port;
     bool passive = true;
     QString dir;
+    /// FTPkey: the base64 public key that must sign every installer; empty asks for no signature.
+    QString key;
 };
 
 UpdateSettings ReadUpdateSettings(const QString& iniPath);
@@ -64,6 +66,9 @@ bool IsNewerVersion(const QString& remote, const QString& local);
 /// The update log line: "dd.mm.yyyy", a space, the time in the system's long time format, then
 /// " - NOVÁ VERZE programu".
 QString UpdateLogLine(const QDateTime& now);
+/// The update log line of a refused signed update: the stamp of UpdateLogLine, then
+/// " - NEPLATNÝ PODPIS: " and the reason.
+QString SignatureLogLine(const QDateTime& now, const QString& reason);
 /// "setupkovalt05.exe /DIR=" and the quoted program directory with its trailing separator.
 QString InstallerCommandLine(const QString& programDir);
 

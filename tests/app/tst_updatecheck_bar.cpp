@@ -6,6 +6,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "update/signature.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
 
@@ -163,6 +164,58 @@ private slots:
         bar.reset();
         QCOMPARE(stored("AlphaBlendValue"), QString("<none>"));
         QVERIFY2(stored("NormPos").startsWith("300,200,"), qPrintable(stored("NormPos")));
+    }
+
+    void signedUpdate_handsOffOnlyTheSignedInstaller_data()
+    {
+        QTest::addColumn<bool>("tampered");
+        QTest::newRow("signed installer: hand-off") << false;
+        QTest::newRow("installer changed after signing: E") << true;
+    }
+
+    void signedUpdate_handsOffOnlyTheSignedInstaller()
+    {
+        QFETCH(bool, tampered);
+        const QByteArray seed = QByteArray::fromHex("0b67cc2ab3e6e4e3d4bd1f0e7c0ad7a1dc2b63a5f1e5d8ae8b06b1bb6b4bd2c1");
+        const QByteArray installer = ReadAll(qEnvironmentVariable("KOVALT_ARGDUMP"));
+        const kovalt::SignedRelease release{"setupkovalt05.exe", installer.size(), kovalt::Sha256Of(installer),
+                                            "2026-03-14 09:26:54"};
+        QVERIFY(site->publishData("newer.ver"));
+        QByteArray published = installer;
+        if (tampered)
+            published[published.size() / 2] = char(published[published.size() / 2] ^ 1);
+        QVERIFY(site->publish("setupkovalt05.exe", published));
+        QVERIFY(site->publish("setupkovalt05.sig", kovalt::SignatureFileText(release, seed)));
+        FtpFixture server(site->server.path(), site->serverLog());
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site->writeIni(server.port(), {{"FTPkey", QString::fromLatin1(kovalt::PublicKeyOf(seed).toBase64())}}));
+        const QString dump = site->server.path() + "/argdump.out";
+        qputenv("ARGDUMP_OUT", dump.toUtf8());
+        MessageBox::setNextAnswer(MessageBox::ResultOk);
+
+        auto bar = makeBar();
+        bar->show();
+        if (!tampered) {
+            QTimer::singleShot(60000, qApp, [] { QCoreApplication::exit(99); });
+            QCOMPARE(QCoreApplication::exec(), 0);
+            QCOMPARE(bar->State(), TForm3::RunState::Ending);
+            QCOMPARE(texts(), QStringList{"Kovalt05: " + kHandOffText});
+            QCOMPARE(ReadAll(site->at("setupkovalt05.exe")), installer);
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 10000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(checkOver(bar.get()), 30000);
+        QCOMPARE(bar->State(), TForm3::RunState::Ready);
+        QVERIFY(bar->Ready());
+        QCOMPARE(texts(), QStringList{"Kovalt05: " + kErrorText});
+        QVERIFY(!QFile::exists(site->at("setupkovalt05.exe")));
+        QVERIFY(!QFile::exists(site->at("setupkovalt05.sig")));
+        const kovalt::TextFile log = kovalt::ReadTextFile(site->at("updlog/kovalt05.log"));
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(log.lines[0].endsWith(" - NEPLATNÝ PODPIS: obsah instalátoru nesouhlasí s podpisem"),
+                 qPrintable(log.lines[0]));
+        QTest::qWait(500);
+        QVERIFY(!QFile::exists(dump));
     }
 
     void slowCheck_keepsTheBarAnsweringAndSurvivesAClose()
