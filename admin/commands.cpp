@@ -105,14 +105,14 @@ int CheckUpdate(const QString& dir) {
     PrintLine(QStringLiteral("local") + kTab + probe.local);
     PrintLine(QStringLiteral("remote") + kTab + probe.remote);
     PrintLine(QStringLiteral("outcome") + kTab + probe.outcome + kTab + probe.reason);
-    if (!probe.signature.isEmpty()) {
-        QString line = QStringLiteral("signature") + kTab + probe.signature;
-        if (!probe.signatureReason.isEmpty()) line += kTab + probe.signatureReason;
-        PrintLine(line);
-    } else {
-        PrintError(QStringLiteral("note: no FTPkey in kovalt05.ini, so the bar asks for no signature (signature not "
-                                  "required)"));
-    }
+    // Without FTPkey the bar asks for no signature; the line says so all the same.
+    QString line = QStringLiteral("signature") + kTab +
+                   (probe.signature.isEmpty() ? QStringLiteral("not required") : probe.signature);
+    if (probe.signature.isEmpty())
+        line += kTab + QStringLiteral("no FTPkey in kovalt05.ini");
+    else if (!probe.signatureReason.isEmpty())
+        line += kTab + probe.signatureReason;
+    PrintLine(line);
     return probe.outcome == QStringLiteral("E") ? ExitFailed : ExitOk;
 }
 

@@ -130,7 +130,7 @@ private slots:
         QTest::addColumn<QString>("keyChoice"); // "signer", "other", "broken" or "none"
         QTest::addColumn<bool>("published");
         QTest::addColumn<QString>("outcome");
-        QTest::addColumn<QString>("signatureLine"); // the start of line 4; empty: no line 4
+        QTest::addColumn<QString>("signatureLine"); // the start of line 4
 
         QTest::newRow("newer, signed") << "newer.ver" << "signer" << true << "A" << "signature\tok";
         QTest::newRow("newer, no signature") << "newer.ver" << "signer" << false << "E"
@@ -144,7 +144,8 @@ private slots:
         // The bar would notice only with the next build; the administrator learns it now.
         QTest::newRow("not newer, broken FTPkey") << "equal.ver" << "broken" << true << "N"
                                                   << "signature\tbad\tFTPkey is not the base64 text of a 32-byte key";
-        QTest::newRow("no FTPkey") << "newer.ver" << "none" << false << "A" << "";
+        QTest::newRow("no FTPkey") << "newer.ver" << "none" << false << "A"
+                                   << "signature\tnot required\tno FTPkey in kovalt05.ini";
     }
 
     void checkUpdate_reportsTheSignature() {
@@ -186,15 +187,10 @@ private slots:
             RunAdmin({QStringLiteral("--dir"), site.program.path(), QStringLiteral("check-update")}, env);
         QCOMPARE(run.exitCode, outcome == QStringLiteral("E") ? 1 : 0);
         QCOMPARE(run.out.value(2).section(u'\t', 0, 1), QStringLiteral("outcome\t") + outcome);
-        if (signatureLine.isEmpty()) {
-            QCOMPARE(run.out.size(), 3);
-            QVERIFY2(run.err.contains(QStringLiteral("signature not required")), qPrintable(run.err));
-        } else {
-            QCOMPARE(run.out.size(), 4);
-            QVERIFY2(run.out[3].startsWith(signatureLine), qPrintable(run.out[3]));
-            if (outcome == QStringLiteral("E"))
-                QVERIFY2(run.out[2].contains(QStringLiteral("no valid signature")), qPrintable(run.out[2]));
-        }
+        QCOMPARE(run.out.size(), 4);
+        QVERIFY2(run.out[3].startsWith(signatureLine), qPrintable(run.out[3]));
+        if (outcome == QStringLiteral("E"))
+            QVERIFY2(run.out[2].contains(QStringLiteral("no valid signature")), qPrintable(run.out[2]));
         QCOMPARE(Snapshot(site.program.path()), before);
         QVERIFY(!QFile::exists(marks.filePath(QStringLiteral("started"))));
         // The installer is fetched only under a valid signature, or without a key.

@@ -89,12 +89,14 @@ private slots:
 
         QVERIFY2(run.finished, qPrintable(run.err));
         QCOMPARE(run.exitCode, outcome == QStringLiteral("E") ? 1 : 0);
-        QCOMPARE(run.out.size(), 3);
+        QCOMPARE(run.out.size(), 4);
         QCOMPARE(run.out[0], QStringLiteral("local\t2026-03-14 09:26:52"));
         QCOMPARE(run.out[1], QStringLiteral("remote\t") + remote);
         QCOMPARE(run.out[2].section(u'\t', 0, 1), QStringLiteral("outcome\t") + outcome);
         QVERIFY2(run.out[2].section(u'\t', 2).contains(reason), qPrintable(run.out[2]));
         QVERIFY2(!run.out[2].section(u'\t', 2).isEmpty(), qPrintable(run.out[2]));
+        // No FTPkey in these sites: the bar asks for no signature.
+        QCOMPARE(run.out[3], QStringLiteral("signature\tnot required\tno FTPkey in kovalt05.ini"));
 
         QCOMPARE(Snapshot(site.program.path()), before);
         QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
