@@ -224,8 +224,9 @@ void TForm3::setVisible(bool visible)
         RestorePlacement();
         FormShow();
     }
-    // A run that ended while filling never shows the bar.
-    if (visible && Ending())
+    // A run that ended while filling never shows the bar; in module mode the bar shows after the
+    // connection test, whatever asks for it meanwhile (a second start).
+    if (visible && (Ending() || (m_testing && isHidden())))
         return;
     QWidget::setVisible(visible);
 }

@@ -90,6 +90,8 @@ public:
     bool AktivujServer(int idx);
     void JvGradient2Click(QObject* sender);
     bool TestCon();
+    /// True while TestCon waits for the server.
+    bool Testing() const { return m_testing; }
     kovalt::ZConnection ZConnection1;
     QStringList SettingsLines;
     QStringList LogonLines;
@@ -143,6 +145,7 @@ private:
     int m_wheelRemainder = 0;
     bool m_shown = false;
     bool m_building = false;
+    bool m_testing = false;
     QStringList m_arguments;
     std::function<bool()> m_controlKeyDown;
 };

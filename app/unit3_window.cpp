@@ -256,7 +256,7 @@ void TForm3::JvImage5Click()
 
 void TForm3::Panel1DblClick()
 {
-    if (!Ready())
+    if (!Ready() || Testing())
         return;
     close();
 }
