@@ -262,6 +262,8 @@ void TForm3::closeEvent(QCloseEvent* event)
 {
     m_state = RunState::Ending;
     Timer1->stop();
+    // A connection test that is waiting gives up, so the program ends now rather than at its bound.
+    ZConnection1.Abandon();
     event->accept();
     FormClose();
 }

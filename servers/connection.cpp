@@ -32,6 +32,8 @@ struct DbSession {
     State state = State::Connecting;
     // Set by the owner once it no longer wants the connection (closed, or given up on).
     bool closeRequested = false;
+    // Set by Abandon: the owner stops waiting at once.
+    bool abandoned = false;
     unsigned errorCode = 0;
     std::string errorText;
     // Tells a waiting event loop that the state changed; set and cleared by the owner.
@@ -122,8 +124,9 @@ bool OnEventLoopThread() {
 void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
     if (!OnEventLoopThread()) {
         std::unique_lock<std::mutex> lock(session.mutex);
-        session.changed.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(),
-                                   [&] { return session.state != DbSession::State::Connecting; });
+        session.changed.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(), [&] {
+            return session.state != DbSession::State::Connecting || session.abandoned;
+        });
         return;
     }
     // Events are handled as they come; the deadline's timer and the thread's wake each end a wait.
@@ -141,7 +144,7 @@ void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
     for (;;) {
         {
             const std::lock_guard<std::mutex> lock(session.mutex);
-            if (session.state != DbSession::State::Connecting) break;
+            if (session.state != DbSession::State::Connecting || session.abandoned) break;
         }
         if (deadline.hasExpired()) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -178,7 +181,9 @@ bool ZConnection::Connect() {
                          static_cast<unsigned>(port_)};
         auto session = std::make_shared<DbSession>();
         std::thread(RunSession, session, std::move(args)).detach();
+        pending_ = session;
         AwaitConnect(*session, deadline);
+        pending_.reset();
 
         std::unique_lock<std::mutex> lock(session->mutex);
         switch (session->state) {
@@ -190,7 +195,9 @@ bool ZConnection::Connect() {
             session->closeRequested = true;
             session->changed.notify_all();
             lastErrorCode_ = kTimedOutCode;
-            lastError_ = QStringLiteral("No connection to the server within %1 s").arg(kTimeoutSeconds);
+            lastError_ = session->abandoned
+                             ? QStringLiteral("The connection attempt was given up")
+                             : QStringLiteral("No connection to the server within %1 s").arg(kTimeoutSeconds);
             return false;
         default:
             lastErrorCode_ = session->errorCode;
@@ -201,6 +208,14 @@ bool ZConnection::Connect() {
         lastError_ = QStringLiteral("unexpected error");
         return false;
     }
+}
+
+void ZConnection::Abandon() {
+    if (!pending_) return;
+    const std::lock_guard<std::mutex> lock(pending_->mutex);
+    pending_->abandoned = true;
+    if (pending_->wake) pending_->wake();
+    pending_->changed.notify_all();
 }
 
 void ZConnection::Disconnect() {

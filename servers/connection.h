@@ -53,6 +53,9 @@ public:
     bool Connect();
     /// Closes the connection; nothing happens when it is closed.
     void Disconnect();
+    /// Makes a Connect that is waiting (called from an event it lets run) give up at once with
+    /// false; nothing happens otherwise. For a window that is being closed.
+    void Abandon();
     bool Connected() const { return session_ != nullptr; }
 
     /// The library's code and text for the last failed Connect (0 and empty after a success);
@@ -67,6 +70,8 @@ private:
     QString password_;
     QString database_;
     std::shared_ptr<DbSession> session_;
+    // The attempt Connect is waiting for.
+    std::shared_ptr<DbSession> pending_;
     unsigned lastErrorCode_ = 0;
     QString lastError_;
 };

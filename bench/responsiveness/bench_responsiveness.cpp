@@ -50,19 +50,27 @@ public:
             m_clock.invalidate();
             return;
         }
-        if (m_clock.isValid()) longestMs = std::max(longestMs, m_clock.elapsed());
+        if (!m_since.isValid()) m_since.start();
+        if (m_clock.isValid() && m_clock.elapsed() > longestMs) {
+            longestMs = m_clock.elapsed();
+            longestEndedAtMs = m_since.elapsed();
+        }
         m_clock.start();
     }
     qint64 longestMs = 0;
+    // When the longest gap ended, counted from the first busy tick.
+    qint64 longestEndedAtMs = 0;
 
 private:
     std::function<bool()> m_busy;
     QTimer m_timer;
     QElapsedTimer m_clock;
+    QElapsedTimer m_since;
 };
 
 struct Result {
     qint64 gapMs = -1;
+    qint64 gapEndedAtMs = -1;
     qint64 tookMs = -1;
     QString error;
 };
@@ -131,6 +139,7 @@ Result Activation(const QString& mode) {
     });
     WaitFor([&] { return ended; }, 30000);
     r.gapMs = watch.longestMs;
+    r.gapEndedAtMs = watch.longestEndedAtMs;
     if (!ended) r.error = QStringLiteral("the activation did not end");
     kovalt::Tiles().ReleaseControlsNow();
     return r;
@@ -169,18 +178,21 @@ Result UpdateCheck() {
                   .toLatin1());
     kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
     auto bar = ServerBar(program.path());
-    bool started = false;
-    GapWatch watch([&] { return started && bar->State() == TForm3::RunState::Checking; });
+    // The check runs from the timer, in the state Checking; timed from the first tick that sees it.
     QElapsedTimer took;
-    QObject::connect(bar->Timer1, &QTimer::timeout, bar.get(), [&] {
-        started = true;
-        took.start();
-    }, Qt::DirectConnection);
+    qint64 lastSeenMs = -1;
+    GapWatch watch([&] {
+        const bool checking = bar->State() == TForm3::RunState::Checking;
+        if (checking && !took.isValid()) took.start();
+        if (checking) lastSeenMs = took.elapsed();
+        return checking;
+    });
     bar->show();
     // The hand-off ends the run; the check is over once the bar is ending or ready.
-    WaitFor([&] { return started && (bar->Ending() || bar->Ready()); }, 120000);
-    r.tookMs = took.isValid() ? took.elapsed() : -1;
+    WaitFor([&] { return took.isValid() && (bar->Ending() || bar->Ready()); }, 120000);
+    r.tookMs = lastSeenMs;
     r.gapMs = watch.longestMs;
+    r.gapEndedAtMs = watch.longestEndedAtMs;
     const qint64 got = QFileInfo(program.filePath(QStringLiteral("setupkovalt05.exe"))).size();
     if (!bar->Ending() || got != kInstallerBytes)
         r.error = QStringLiteral("no hand-off (%1 bytes arrived)").arg(got);
@@ -220,12 +232,12 @@ Result BlockingConnect() {
 
 void Print(const char* name, const Result& r, const Result& base) {
     if (!r.error.isEmpty()) {
-        std::printf("%-52s failed: %s\n", name, qPrintable(r.error));
+        std::printf("%-40s failed: %s\n", name, qPrintable(r.error));
         return;
     }
-    std::printf("%-52s longest gap %5lld ms (goal <= 50), %.3f of the baseline's; took %6lld ms\n", name,
-                static_cast<long long>(r.gapMs), base.gapMs > 0 ? double(r.gapMs) / double(base.gapMs) : 0.0,
-                static_cast<long long>(r.tookMs));
+    std::printf("%-40s longest gap %5lld ms (goal <= 50; ended %lld ms in), %.3f of the baseline's; took %6lld ms\n",
+                name, static_cast<long long>(r.gapMs), static_cast<long long>(r.gapEndedAtMs),
+                base.gapMs > 0 ? double(r.gapMs) / double(base.gapMs) : 0.0, static_cast<long long>(r.tookMs));
     std::fflush(stdout);
 }
 
@@ -245,7 +257,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "baseline failed: %s\n", qPrintable(base.error));
         return 1;
     }
-    std::printf("%-52s longest gap %5lld ms; took %6lld ms\n", "baseline: blocking connect on the thread, silent peer",
+    std::printf("%-40s longest gap %5lld ms; took %6lld ms\n", "baseline: blocking connect, silent peer",
                 static_cast<long long>(base.gapMs), static_cast<long long>(base.tookMs));
     const Result silent = Activation(QStringLiteral("silent"));
     Print("(i)   activation, silent peer", silent, base);

@@ -180,6 +180,39 @@ private slots:
         QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
         QVERIFY(!bar->isVisible());
     }
+
+    // The window system's close is not gated: it ends the waiting test at once, and no notice follows.
+    void windowSystemClose_duringTheTest_endsItAtOnce() {
+        hostile::MysqlPeer peer(QStringLiteral("silent"), logs.filePath("close.log"));
+        QVERIFY2(peer.ok(), qPrintable(peer.error()));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QDir from(qEnvironmentVariable("KOVALT_TEST_DATA") + "/servermode");
+        for (const QString& f : from.entryList(QDir::Files))
+            QVERIFY(QFile::copy(from.filePath(f), dir.filePath(f)));
+        QVERIFY(WriteFile(dir.filePath("kovalt05.ini"), Settings(peer.port())));
+        kovalt::SetProgramDirOverride(dir.path() + "/");
+
+        auto bar = std::make_unique<TForm3>();
+        bar->FormStorage1 = kovalt::PlacementStore(dir.path() + "/", "kovalt05.exe");
+        bar->SetArguments({"kovalt05.exe", "/V"});
+        bar->SetControlKeyProbe([] { return false; });
+        bar->Timer1->setInterval(1);
+        bar->show();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
+
+        QTimer::singleShot(1000, bar.get(), [&] { bar->close(); });
+        QElapsedTimer timer;
+        timer.start();
+        QTest::mouseDClick(kovalt::Tiles().Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
+        const qint64 ms = timer.elapsed();
+        QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
+        QVERIFY(bar->Ending());
+        QVERIFY(!bar->Testing());
+        QVERIFY(MessageBox::shown().isEmpty());
+        QVERIFY(!kovalt::Tiles().Connected);
+        QVERIFY(kovalt::Tiles().ServerMode);
+    }
 };
 
 QTEST_MAIN(TestHostileActivation)
