@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <future>
@@ -151,8 +152,21 @@ private slots:
         bar->FormStorage1 = kovalt::PlacementStore(dir.path() + "/", "kovalt05.exe");
         bar->SetArguments({"kovalt05.exe"});
         bar->SetControlKeyProbe([] { return false; });
+        // A second start asks the running bar to show while its test still waits: it shows after.
+        bool testingSeen = false, shownDuringTest = false;
+        QTimer::singleShot(300, bar.get(), [&] {
+            if (bar->Testing())
+                bar->showNormal();
+        });
+        QTimer::singleShot(600, bar.get(), [&] {
+            testingSeen = bar->Testing();
+            shownDuringTest = bar->isVisible();
+        });
         bar->show();
         const qint64 ms = timer.elapsed();
+        QVERIFY(!shownDuringTest);
+        if (mode == QStringLiteral("silent") || mode == QStringLiteral("trickle"))
+            QVERIFY(testingSeen);
         qInfo("%s: the bar ended its start after %lld ms; %u %s; peak grew %lld kB", qPrintable(mode),
               static_cast<long long>(ms), bar->ZConnection1.LastErrorCode(),
               qPrintable(bar->ZConnection1.LastError()), memory.peakGrowthKb());
