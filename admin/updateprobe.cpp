@@ -58,9 +58,11 @@ UpdateProbe ProbeUpdate(const QString& programDir) {
 
         const QString versionPath = scratch.filePath(kVersionFile);
         try {
-            ftp.Get(kVersionFile, versionPath, false, kMaxVersionFileBytes);
+            ftp.Get(kVersionFile, versionPath, true, kMaxVersionFileBytes);
         } catch (const FtpFileTooLarge&) {
             throw; // the bar gives E for it
+        } catch (const FtpStalled&) {
+            throw; // so does it for a server that stops sending
         } catch (const std::exception& e) {
             // The bar takes a missing version file for "no newer build".
             probe.reason = QStringLiteral("no version file: %1").arg(MessageOf(e));

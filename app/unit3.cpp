@@ -239,8 +239,9 @@ void TForm3::setVisible(bool visible)
         RestorePlacement();
         FormShow();
     }
-    // A run that ended while filling never shows the bar.
-    if (visible && Ending())
+    // A run that ended while filling never shows the bar; in module mode the bar shows after the
+    // connection test, whatever asks for it meanwhile (a second start).
+    if (visible && (Ending() || (m_testing && isHidden())))
         return;
     QWidget::setVisible(visible);
 }
@@ -276,6 +277,8 @@ void TForm3::closeEvent(QCloseEvent* event)
 {
     m_state = RunState::Ending;
     Timer1->stop();
+    // A connection test that is waiting gives up, so the program ends now rather than at its bound.
+    ZConnection1.Abandon();
     event->accept();
     FormClose();
 }

@@ -108,6 +108,8 @@ public:
     bool AktivujServer(int idx);
     void JvGradient2Click(QObject* sender);
     bool TestCon();
+    /// True while TestCon waits for the server.
+    bool Testing() const { return m_testing; }
     kovalt::ZConnection ZConnection1;
     QStringList SettingsLines;
     QStringList LogonLines;
@@ -166,6 +168,7 @@ private:
     bool m_shown = false;
     bool m_building = false;
     int m_keyTile = 0;
+    bool m_testing = false;
     QStringList m_arguments;
     std::function<bool()> m_controlKeyDown;
 };

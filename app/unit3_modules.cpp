@@ -133,6 +133,8 @@ namespace {
 
 void Launch(TForm3* bar, QObject* sender)
 {
+    if (bar->Testing())
+        return;
     const int j = kovalt::TagOf(sender);
     if (j < 1 || j > kovalt::MaxTiles)
         return;

@@ -102,6 +102,9 @@ bool TForm3::AktivujServer(int idx)
         }))
         return false;
     tiles.Connected = TestCon();
+    // Closed by the window system while the test ran: nothing more to tell.
+    if (Ending())
+        return false;
     if (!tiles.Connected)
         Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::NazevServeru()), QStringLiteral("OK"),
                 QString());
@@ -110,7 +113,8 @@ bool TForm3::AktivujServer(int idx)
 
 void TForm3::JvGradient2Click(QObject* sender)
 {
-    if (!Ready())
+    // A double click while an activation waits for its test would start a second one.
+    if (!Ready() || Testing())
         return;
     if (!AktivujServer(kovalt::TagOf(sender)))
         return;

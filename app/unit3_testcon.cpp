@@ -20,5 +20,10 @@ bool TForm3::TestCon()
     }
     FormStorage1.SetSectionName(QString());
     FormStorage1.SetFileName(QString());
-    return kovalt::TestConnection(ZConnection1, settings);
+    // The window goes on painting, moving and fading meanwhile; the handlers that would start
+    // work ignore their clicks until the test has ended.
+    m_testing = true;
+    const bool connected = kovalt::TestConnection(ZConnection1, settings);
+    m_testing = false;
+    return connected;
 }

@@ -250,7 +250,7 @@ void TForm3::JvImage5Click()
 
 void TForm3::Panel1DblClick()
 {
-    if (!Ready())
+    if (!Ready() || Testing())
         return;
     close();
 }

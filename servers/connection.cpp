@@ -5,11 +5,57 @@
 
 #include "mariadblib.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <thread>
 
 namespace kovalt {
 
+/// What a connection's thread and its ZConnection share. The thread holds the MYSQL handle from
+/// init to close and touches nothing else: no Qt object, no static that could be gone at exit.
+struct DbSession {
+    enum class State { Connecting, Open, Failed, Closed };
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::Connecting;
+    // Set by the owner once it no longer wants the connection (closed, or given up on).
+    bool closeRequested = false;
+    // Set by Abandon: the owner stops waiting at once.
+    bool abandoned = false;
+    unsigned errorCode = 0;
+    std::string errorText;
+    // Tells a waiting event loop that the state changed; set and cleared by the owner.
+    std::function<void()> wake;
+
+    void Set(State next) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        state = next;
+        if (wake) wake();
+        changed.notify_all();
+    }
+};
+
 namespace {
+
+struct ConnectArgs {
+    std::string host;
+    std::string user;
+    std::string password;
+    std::string database;
+    unsigned port = 0;
+};
 
 // The bytes the server gets; none when the text would reach it altered.
 std::optional<QByteArray> ToCp1250(const QString& text) {
@@ -19,6 +65,94 @@ std::optional<QByteArray> ToCp1250(const QString& text) {
     return bytes;
 }
 
+// The connection's thread: open, hold until the owner lets go, close.
+void RunSession(const std::shared_ptr<DbSession>& session, const ConnectArgs& args) {
+    QString unavailable;
+    const MariaDbLib* db = DbClient(&unavailable);
+    if (!db) {
+        {
+            const std::lock_guard<std::mutex> lock(session->mutex);
+            session->errorText = unavailable.toStdString();
+        }
+        session->Set(DbSession::State::Failed);
+        return;
+    }
+    MYSQL* mysql = db->init(nullptr);
+    if (!mysql) {
+        {
+            const std::lock_guard<std::mutex> lock(session->mutex);
+            session->errorText = "out of memory";
+        }
+        session->Set(DbSession::State::Failed);
+        return;
+    }
+    unsigned timeout = ZConnection::kTimeoutSeconds;
+    db->options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    db->options(mysql, MYSQL_OPT_READ_TIMEOUT, &timeout);
+    db->options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
+    db->options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
+    // An empty host is left to the library, which takes it as "localhost".
+    const char* hostArg = args.host.empty() ? nullptr : args.host.c_str();
+    const char* databaseArg = args.database.empty() ? nullptr : args.database.c_str();
+    if (!db->real_connect(mysql, hostArg, args.user.c_str(), args.password.c_str(), databaseArg, args.port, nullptr,
+                          0)) {
+        {
+            const std::lock_guard<std::mutex> lock(session->mutex);
+            session->errorCode = db->error_code(mysql);
+            session->errorText = db->error_text(mysql);
+        }
+        db->close(mysql);
+        session->Set(DbSession::State::Failed);
+        return;
+    }
+    session->Set(DbSession::State::Open);
+    {
+        std::unique_lock<std::mutex> lock(session->mutex);
+        session->changed.wait(lock, [&] { return session->closeRequested; });
+    }
+    db->close(mysql);
+    session->Set(DbSession::State::Closed);
+}
+
+bool OnEventLoopThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
+
+// Waits until the session has left Connecting or the deadline has passed. On the application's
+// thread its events go on meanwhile (paint, move, wheel); elsewhere the thread sleeps.
+void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
+    if (!OnEventLoopThread()) {
+        std::unique_lock<std::mutex> lock(session.mutex);
+        session.changed.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(), [&] {
+            return session.state != DbSession::State::Connecting || session.abandoned;
+        });
+        return;
+    }
+    // Events are handled as they come; the deadline's timer and the thread's wake each end a wait.
+    // (Not a QEventLoop: once the application has been told to exit, every new one returns at once.)
+    QObject context;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    {
+        const std::lock_guard<std::mutex> lock(session.mutex);
+        // Posted, so it wakes the wait below; dropped with the context if it comes too late.
+        session.wake = [&context] { QMetaObject::invokeMethod(&context, [] {}, Qt::QueuedConnection); };
+    }
+    timer.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> lock(session.mutex);
+            if (session.state != DbSession::State::Connecting || session.abandoned) break;
+        }
+        if (deadline.hasExpired()) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    const std::lock_guard<std::mutex> lock(session.mutex);
+    session.wake = nullptr;
+}
+
 } // namespace
 
 ZConnection::~ZConnection() {
@@ -26,7 +160,8 @@ ZConnection::~ZConnection() {
 }
 
 bool ZConnection::Connect() {
-    if (handle_) return true;
+    if (session_) return true;
+    const QDeadlineTimer deadline(std::chrono::seconds(kTimeoutSeconds), Qt::PreciseTimer);
     lastErrorCode_ = 0;
     lastError_.clear();
     try {
@@ -42,45 +177,57 @@ bool ZConnection::Connect() {
             lastError_ = QStringLiteral("port out of range");
             return false;
         }
-        QString unavailable;
-        const MariaDbLib* db = DbClient(&unavailable);
-        if (!db) {
-            lastError_ = unavailable;
+        ConnectArgs args{host->toStdString(), user->toStdString(), password->toStdString(), database->toStdString(),
+                         static_cast<unsigned>(port_)};
+        auto session = std::make_shared<DbSession>();
+        std::thread(RunSession, session, std::move(args)).detach();
+        pending_ = session;
+        AwaitConnect(*session, deadline);
+        pending_.reset();
+
+        std::unique_lock<std::mutex> lock(session->mutex);
+        switch (session->state) {
+        case DbSession::State::Open:
+            session_ = std::move(session);
+            return true;
+        case DbSession::State::Connecting:
+            // The thread keeps the session and closes what it opened once the library returns.
+            session->closeRequested = true;
+            session->changed.notify_all();
+            lastErrorCode_ = kTimedOutCode;
+            lastError_ = session->abandoned
+                             ? QStringLiteral("The connection attempt was given up")
+                             : QStringLiteral("No connection to the server within %1 s").arg(kTimeoutSeconds);
+            return false;
+        default:
+            lastErrorCode_ = session->errorCode;
+            lastError_ = DecodeCp1250(QByteArray::fromStdString(session->errorText));
             return false;
         }
-        MYSQL* mysql = db->init(nullptr);
-        if (!mysql) {
-            lastError_ = QStringLiteral("out of memory");
-            return false;
-        }
-        unsigned timeout = kTimeoutSeconds;
-        db->options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-        db->options(mysql, MYSQL_OPT_READ_TIMEOUT, &timeout);
-        db->options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
-        db->options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
-        // An empty host is left to the library, which takes it as "localhost".
-        const char* hostArg = host->isEmpty() ? nullptr : host->constData();
-        const char* databaseArg = database->isEmpty() ? nullptr : database->constData();
-        if (!db->real_connect(mysql, hostArg, user->constData(), password->constData(), databaseArg,
-                                static_cast<unsigned>(port_), nullptr, 0)) {
-            lastErrorCode_ = db->error_code(mysql);
-            lastError_ = DecodeCp1250(QByteArray(db->error_text(mysql)));
-            db->close(mysql);
-            return false;
-        }
-        handle_ = mysql;
-        return true;
     } catch (...) {
         lastError_ = QStringLiteral("unexpected error");
         return false;
     }
 }
 
+void ZConnection::Abandon() {
+    if (!pending_) return;
+    const std::lock_guard<std::mutex> lock(pending_->mutex);
+    pending_->abandoned = true;
+    if (pending_->wake) pending_->wake();
+    pending_->changed.notify_all();
+}
+
 void ZConnection::Disconnect() {
-    if (!handle_) return;
-    // A connection was opened, so the library is there.
-    DbClient()->close(handle_);
-    handle_ = nullptr;
+    if (!session_) return;
+    const std::shared_ptr<DbSession> session = std::exchange(session_, nullptr);
+    std::unique_lock<std::mutex> lock(session->mutex);
+    session->closeRequested = true;
+    session->changed.notify_all();
+    // Closing writes one small packet on an open connection and waits for no answer; should the
+    // thread still be busy after a second, it finishes on its own.
+    session->changed.wait_for(lock, std::chrono::seconds(1),
+                              [&] { return session->state == DbSession::State::Closed; });
 }
 
 DbSettings ReadDbSettings(const std::function<QString(QString key, QString def)>& readText,

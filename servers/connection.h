@@ -4,13 +4,20 @@
 #include <QStringList>
 
 #include <functional>
-
-struct st_mysql;
+#include <memory>
 
 namespace kovalt {
 
+struct DbSession;
+
 /// One MySQL/MariaDB connection that is opened and closed again, nothing more: the bar only
 /// tests whether its server can be reached. Texts go to the server as cp1250.
+///
+/// The connection lives on a thread of its own, which opens it, holds it and closes it; the
+/// calling thread only waits for the outcome, at most kTimeoutSeconds from the start of Connect,
+/// whatever the server does (silent, a byte a second, a name that does not resolve). A thread
+/// with a running Qt event loop goes on handling its events meanwhile. An attempt that outlives
+/// the bound is left to its thread, which closes what it opened once the client library returns.
 class ZConnection {
 public:
     ZConnection() = default;
@@ -32,17 +39,24 @@ public:
 
     static QString ClientCodepage() { return QStringLiteral("cp1250"); }
     static QStringList Properties() { return {QStringLiteral("codepage=cp1250")}; }
-    /// Connect, read and write time-outs in seconds.
+    /// The bound on the whole connect, and the client library's connect, read and write
+    /// time-outs, in seconds.
     static constexpr unsigned kTimeoutSeconds = 10;
+    /// The error code of an attempt that did not end within the bound (the client library's
+    /// "Can't connect to server").
+    static constexpr unsigned kTimedOutCode = 2003;
 
-    /// Opens the connection; false on every failure (never throws). An empty host name is the
-    /// client library's default, "localhost" over the local socket. A text with a character that
-    /// cp1250 lacks, or with a NUL, is refused rather than sent altered. Does nothing when
-    /// already connected.
+    /// Opens the connection; false on every failure (never throws), at the latest kTimeoutSeconds
+    /// after the call. An empty host name is the client library's default, "localhost" over the
+    /// local socket. A text with a character that cp1250 lacks, or with a NUL, is refused rather
+    /// than sent altered. Does nothing when already connected.
     bool Connect();
     /// Closes the connection; nothing happens when it is closed.
     void Disconnect();
-    bool Connected() const { return handle_ != nullptr; }
+    /// Makes a Connect that is waiting (called from an event it lets run) give up at once with
+    /// false; nothing happens otherwise. For a window that is being closed.
+    void Abandon();
+    bool Connected() const { return session_ != nullptr; }
 
     /// The library's code and text for the last failed Connect (0 and empty after a success);
     /// for diagnostics only, the bar shows neither.
@@ -55,7 +69,9 @@ private:
     QString user_;
     QString password_;
     QString database_;
-    st_mysql* handle_ = nullptr;
+    std::shared_ptr<DbSession> session_;
+    // The attempt Connect is waiting for.
+    std::shared_ptr<DbSession> pending_;
     unsigned lastErrorCode_ = 0;
     QString lastError_;
 };

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <thread>
 
@@ -63,6 +64,10 @@ struct IdFtp::Impl {
     qint64 received = 0;
     qint64 limit = -1;
     bool tooLarge = false;
+    // A transfer's idle watch: the limit (0: none) and when the last byte came in.
+    std::chrono::milliseconds idleLimit{0};
+    std::chrono::steady_clock::time_point lastArrival;
+    bool stalled = false;
     bool awaitingSize = false;
     qint64 sizeAnswer = -1;
     bool loggedIn = false;
@@ -108,6 +113,7 @@ struct IdFtp::Impl {
         }
         self->received += qint64(n);
         if (self->owner->OnReceived) self->owner->OnReceived(data, qint64(n));
+        self->lastArrival = std::chrono::steady_clock::now();
         self->PostWork(WorkMode::Read, qint64(n));
         return n;
     }
@@ -126,6 +132,7 @@ struct IdFtp::Impl {
                 self->loggedIn = true;
             self->PostWork(WorkMode::Write, qint64(size));
         } else if (type == CURLINFO_HEADER_IN) {
+            self->lastArrival = std::chrono::steady_clock::now();
             const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
             // The final line of a reply is "nnn text"; "nnn-text" continues it.
             const bool final = line.size() >= 4 && line[3] == ' ';
@@ -225,10 +232,16 @@ struct IdFtp::Impl {
                 rc = CURLE_FAILED_INIT;
                 break;
             }
+            // libcurl bounds each wait for a reply, not the wait for the data of a transfer.
+            if (running && idleLimit.count() > 0 && std::chrono::steady_clock::now() - lastArrival > idleLimit) {
+                stalled = true;
+                rc = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
         }
         int left = 0;
         while (CURLMsg* message = Curl().multi_info_read(multi, &left))
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) rc = message->data.result;
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy && !stalled) rc = message->data.result;
         Curl().multi_remove_handle(multi, easy);
         return rc;
     }
@@ -353,6 +366,9 @@ void IdFtp::Get(const QString& remoteName, const QString& localPath, bool binary
     d->awaitingSize = false;
     d->sizeAnswer = -1;
     d->loggedIn = false;
+    d->stalled = false;
+    d->idleLimit = m_idleLimit;
+    d->lastArrival = std::chrono::steady_clock::now();
     CURLcode rc = CURLE_OK;
     try {
         rc = d->Run([this] { return d->Perform(); });
@@ -362,9 +378,14 @@ void IdFtp::Get(const QString& remoteName, const QString& localPath, bool binary
         throw;
     }
     d->sink = nullptr;
+    d->idleLimit = std::chrono::milliseconds(0);
 
     QString failure;
-    if (d->tooLarge)
+    if (d->stalled)
+        failure = QStringLiteral("Cannot retrieve \"%1\". Nothing arrived for %2 s.")
+                      .arg(remoteName)
+                      .arg(double(m_idleLimit.count()) / 1000.0);
+    else if (d->tooLarge)
         failure = QStringLiteral("Cannot retrieve \"%1\". It is larger than %2 bytes.").arg(remoteName).arg(maxBytes);
     else if (d->sinkFailed)
         failure = QStringLiteral("Cannot write file \"%1\". %2").arg(shown, file.errorString());
@@ -383,8 +404,9 @@ void IdFtp::Get(const QString& remoteName, const QString& localPath, bool binary
     if (!failure.isEmpty()) {
         discard();
         // libcurl drops a control connection whose transfer was cut short.
-        if (d->loggedIn || rc == CURLE_ABORTED_BY_CALLBACK || d->tooLarge) d->connected = false;
+        if (d->loggedIn || rc == CURLE_ABORTED_BY_CALLBACK || d->tooLarge || d->stalled) d->connected = false;
         if (d->tooLarge) throw FtpFileTooLarge(failure);
+        if (d->stalled) throw FtpStalled(failure);
         throw Error(failure);
     }
     file.close();

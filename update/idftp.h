@@ -4,12 +4,19 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace kovalt {
 
 enum class WorkMode { Read, Write };
+
+/// Thrown by IdFtp::Get when nothing arrived for the transfer's idle limit.
+class FtpStalled : public Error {
+public:
+    using Error::Error;
+};
 
 /// Thrown by IdFtp::Get when the file grows past the limit the caller gave.
 class FtpFileTooLarge : public Error {
@@ -42,6 +49,12 @@ public:
     /// not throw.
     std::function<void(const char* data, qint64 size)> OnReceived;
 
+    /// A transfer that receives nothing, on either connection, for this long ends.
+    static constexpr int kTransferIdleSeconds = 60;
+    std::chrono::milliseconds TransferIdleLimit() const { return m_idleLimit; }
+    /// For tests, which cannot wait a minute for each stall.
+    void SetTransferIdleLimit(std::chrono::milliseconds limit) { m_idleLimit = limit; }
+
     /// Opens the control connection and logs in. IPv4 only, no proxy, at most 21 s to connect,
     /// 60 s for every reply.
     void Connect();
@@ -52,7 +65,8 @@ public:
     /// the size against the server's SIZE answer when there is one; otherwise TYPE A, whose line
     /// ends libcurl turns into LF. With a maxBytes of 0 or more, a file that grows past it (as
     /// written, after that change) ends the transfer there and throws FtpFileTooLarge; nothing of
-    /// it is kept and the connection is closed.
+    /// it is kept and the connection is closed. A transfer that receives nothing for
+    /// TransferIdleLimit ends the same way with FtpStalled.
     void Get(const QString& remoteName, const QString& localPath, bool binary, qint64 maxBytes = -1);
     /// Sends QUIT and closes the connection; never throws.
     void Disconnect();
@@ -63,6 +77,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    std::chrono::milliseconds m_idleLimit{std::chrono::seconds(kTransferIdleSeconds)};
 };
 
 } // namespace kovalt

@@ -186,10 +186,16 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
             DeleteIfExists(versionPath);
             bool versionArrived = false;
             try {
-                IdFTP1.Get(kVersionFile, versionPath, false, kMaxVersionFileBytes);
+                // Binary: the text-file rules read its encoding and line ends, which an ASCII
+                // transfer would spoil (a UTF-16 file's CR LF).
+                IdFTP1.Get(kVersionFile, versionPath, true, kMaxVersionFileBytes);
                 versionArrived = true;
             } catch (const FtpFileTooLarge&) {
                 // What the server offers under that name is no version file: the check cannot tell.
+                DeleteIfExists(versionPath);
+                throw;
+            } catch (const FtpStalled&) {
+                // A server that stops sending cannot be asked: like a failed connection.
                 DeleteIfExists(versionPath);
                 throw;
             } catch (const std::exception&) {

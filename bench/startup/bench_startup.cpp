@@ -1,5 +1,7 @@
-// Start-up of the bar with 50 modules against an empty Qt Widgets window, both measured in the same
-// run, alternately: the time from process start to the first paint, and the peak memory
+// Start-up of the bar with 50 modules against two baselines measured in the same run, in turn: an
+// empty Qt Widgets window, and the dependency floor (the same window that loads the MariaDB client
+// library, opens and closes one connection to the same server and draws one line of text in the
+// bar's font). Measured: the time from process start to the first paint, and the peak memory
 // (ru_maxrss), each as the ratio of the medians. The bar runs in module mode against its own MariaDB
 // fixture server, so the connection test is part of every start. Its peak memory is taken once the
 // whole column is built, not at the first paint.
@@ -76,7 +78,8 @@ void Stop(pid_t pid, rusage* usage)
 
 // Starts program in dir and waits for its first paint (and, for the bar, its complete column),
 // then lets it settle, stops it and takes its peak memory.
-Run Measure(const std::string& program, const std::string& dir, bool waitForColumn)
+Run Measure(const std::string& program, const std::string& dir, bool waitForColumn,
+            const std::vector<std::string>& args = {})
 {
     Run run;
     int fds[2];
@@ -94,7 +97,11 @@ Run Measure(const std::string& program, const std::string& dir, bool waitForColu
             _exit(127);
         setenv("KOVALT_FIRST_PAINT", "1", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -213,33 +220,45 @@ int main(int argc, char** argv)
     const std::string barProgram = (bar / "kovalt05.exe").string();
 
     const std::string loadBefore = LoadAverage();
-    std::vector<long long> barMs, barFilledMs, baseMs;
-    std::vector<long> barKb, baseKb;
+    const std::vector<std::string> floorArgs{"127.0.0.1", db["PORT"], db["USER"], db["PASSWORD"], db["DATABASE"]};
+    std::vector<long long> barMs, barFilledMs, baseMs, floorMs;
+    std::vector<long> barKb, baseKb, floorKb;
     std::string failure;
-    // One pair to warm the caches, then the measured pairs; the order within a pair alternates.
+    // One round to warm the caches, then the measured rounds; the order within a round rotates.
     for (int i = 0; i <= rounds && failure.empty(); ++i) {
-        Run b, k;
-        if (i % 2 == 0) {
-            b = Measure(KOVALT_BENCH_BASELINE, empty.string(), false);
-            k = Measure(barProgram, bar.string(), true);
-        } else {
-            k = Measure(barProgram, bar.string(), true);
-            b = Measure(KOVALT_BENCH_BASELINE, empty.string(), false);
+        Run b, k, f;
+        for (int step = 0; step < 3; ++step) {
+            switch ((i + step) % 3) {
+            case 0:
+                b = Measure(KOVALT_BENCH_BASELINE, empty.string(), false);
+                break;
+            case 1:
+                k = Measure(barProgram, bar.string(), true);
+                break;
+            default:
+                f = Measure(KOVALT_BENCH_FLOOR, empty.string(), false, floorArgs);
+                break;
+            }
         }
         if (!b.error.empty())
             failure = "empty window: " + b.error;
+        else if (!f.error.empty())
+            failure = "dependency floor: " + f.error;
         else if (!k.error.empty())
             failure = "bar: " + k.error;
         if (!failure.empty() || i == 0)
             continue;
         std::printf("round %2d: bar %4lld ms to first paint, %4lld ms to the full column, %6ld KiB; "
-                    "empty window %4lld ms, %6ld KiB; load %s\n",
-                    i, k.toPaintMs, k.toFilledMs, k.maxRssKb, b.toPaintMs, b.maxRssKb, LoadAverage().c_str());
+                    "empty window %4lld ms, %6ld KiB; floor %4lld ms, %6ld KiB; load %s\n",
+                    i, k.toPaintMs, k.toFilledMs, k.maxRssKb, b.toPaintMs, b.maxRssKb, f.toPaintMs, f.maxRssKb,
+                    LoadAverage().c_str());
         std::fflush(stdout);
         baseMs.push_back(b.toPaintMs);
+        floorMs.push_back(f.toPaintMs);
         barMs.push_back(k.toPaintMs);
         barFilledMs.push_back(k.toFilledMs);
         baseKb.push_back(b.maxRssKb);
+        floorKb.push_back(f.maxRssKb);
         barKb.push_back(k.maxRssKb);
     }
     std::system(("bash '" + script + "' stop '" + runDir + "' '" + info + "' >/dev/null").c_str());
@@ -250,12 +269,17 @@ int main(int argc, char** argv)
     }
     const double tBar = Median(barMs), tBase = std::max(1.0, Median(baseMs));
     const double mBar = Median(barKb), mBase = std::max(1.0, Median(baseKb));
+    const double tFloor = std::max(1.0, Median(floorMs)), mFloor = std::max(1.0, Median(floorKb));
     std::printf("medians of %d rounds, load average before %s, after %s\n", rounds, loadBefore.c_str(),
                 LoadAverage().c_str());
-    std::printf("first paint: bar with %d modules %.0f ms (%s), empty window %.0f ms (%s), ratio %.2f (goal <= 1.5)\n",
-                kModules, tBar, Spread(barMs).c_str(), tBase, Spread(baseMs).c_str(), tBar / tBase);
-    std::printf("peak memory: bar %.0f KiB (%s), empty window %.0f KiB (%s), ratio %.2f (goal <= 1.5)\n", mBar,
-                Spread(barKb).c_str(), mBase, Spread(baseKb).c_str(), mBar / mBase);
+    std::printf("first paint: bar with %d modules %.0f ms (%s), empty window %.0f ms (%s), ratio %.2f (goal <= 1.5); "
+                "floor %.0f ms (%s), ratio %.2f (goal <= 1.10)\n",
+                kModules, tBar, Spread(barMs).c_str(), tBase, Spread(baseMs).c_str(), tBar / tBase, tFloor,
+                Spread(floorMs).c_str(), tBar / tFloor);
+    std::printf("peak memory: bar %.0f KiB (%s), empty window %.0f KiB (%s), ratio %.2f (goal <= 1.5); "
+                "floor %.0f KiB (%s), ratio %.2f (goal <= 1.10)\n",
+                mBar, Spread(barKb).c_str(), mBase, Spread(baseKb).c_str(), mBar / mBase, mFloor,
+                Spread(floorKb).c_str(), mBar / mFloor);
     std::printf("full column: bar %.0f ms (%s), ratio %.2f to the empty window's first paint (for information)\n",
                 Median(barFilledMs), Spread(barFilledMs).c_str(), Median(barFilledMs) / tBase);
     return 0;

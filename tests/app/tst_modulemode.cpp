@@ -165,13 +165,19 @@ private slots:
         ini.write(stored);
         ini.close();
         auto bar = makeBar();
-        // Runs at the first event round of the fill, the one that paints the first tile.
+        // Runs at the first event round of the fill, the one that paints the first tile (the
+        // connection test before it lets events run too, with no tile yet).
         bool seen = false, visible = false, onlyFirstTile = false;
         QRect geometry;
         qreal opacity = 0;
         QColor heading, caption;
-        QTimer::singleShot(0, bar.get(), [&] {
+        QTimer probe;
+        probe.setInterval(0);
+        QObject::connect(&probe, &QTimer::timeout, bar.get(), [&] {
             const auto& tiles = kovalt::Tiles();
+            if (!tiles.Panels[1])
+                return;
+            probe.stop();
             seen = true;
             visible = bar->isVisible();
             onlyFirstTile = tiles.Panels[1] && !tiles.Panels[2] && bar->Building();
@@ -180,6 +186,7 @@ private slots:
             heading = tiles.Panels[1] ? tiles.Panels[1]->HeadingColor() : QColor();
             caption = tiles.Captions[1] ? tiles.Captions[1]->TextColor() : QColor();
         });
+        probe.start();
         bar->show();
         QVERIFY(seen);
         QVERIFY(visible);

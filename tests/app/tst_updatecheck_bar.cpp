@@ -103,6 +103,32 @@ private slots:
         QVERIFY(!bar->isVisible());
     }
 
+    // The installer's data stops half-way and the connections stay open: after the bar's minute
+    // without data (shortened here) the check ends with its error notice and the bar is ready.
+    void stalledInstaller_givesErrorDeletesThePartAndShowsReady()
+    {
+        QVERIFY(site->publishData("newer.ver"));
+        QVERIFY(site->publish("setupkovalt05.exe", AwkwardBytes(600000)));
+        FtpFixture server(site->server.path(), site->serverLog(), {"--stall-retr", "setupkovalt05.exe"});
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site->writeIni(server.port()));
+        MessageBox::setNextAnswer(MessageBox::ResultOk);
+
+        auto bar = makeBar();
+        QCOMPARE(bar->IdFTP1.TransferIdleLimit(), std::chrono::milliseconds(60000));
+        bar->IdFTP1.SetTransferIdleLimit(std::chrono::milliseconds(1500));
+        bar->show();
+        QTRY_VERIFY_WITH_TIMEOUT(checkOver(bar.get()), 30000);
+        QCOMPARE(bar->State(), TForm3::RunState::Ready);
+        QVERIFY(bar->Ready());
+        QVERIFY(bar->JvProgressBar1->isHidden());
+        QCOMPARE(texts(), QStringList{"Kovalt05: " + kErrorText});
+        QCOMPARE(server.commands("RETR").last(), QString("RETR setupkovalt05.exe"));
+        // Neither the installer nor its partial download is left.
+        QCOMPARE(site->files(), (QStringList{"kovalt05.exe", "kovalt05.ini", "setupkovalt05.ver", "verze.log"}));
+        QVERIFY(bar->isVisible());
+    }
+
     void developerMarker_skipsTheCheck()
     {
         QVERIFY(updatetest::WriteAll(site->at("unit3.cpp"), "// marker"));

@@ -6,6 +6,7 @@ Needs the MariaDB fixture (env KOVALT_MARIADB_INFO): one block points at it, one
 Every process started here is stopped here, by its PID, also when a journey fails.
 """
 import os
+import subprocess
 import sys
 import time
 
@@ -18,6 +19,9 @@ TILE_PITCH = 47
 TILE_TOP = 20
 RED = (255, 0, 0)
 BLACK = (0, 0, 0)
+# The middle of Label1 in server mode (the bar keeps its design width of 280).
+TITLE = (20 + 1 + 17 + 138 // 2, 1 + 8)
+PEER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "mysqlhostile", "mysqlpeer.py")
 
 
 def block(name, active, host, port, db):
@@ -121,7 +125,65 @@ def journey_closed_server_shows_notice_reachable_one_switches_to_modules(ctx):
     assert p.wait(10) == 0
 
 
-JOURNEYS = [journey_closed_server_shows_notice_reachable_one_switches_to_modules]
+def silent_peer(log_path):
+    """A MySQL port that accepts and then never sends a byte; its port."""
+    p = h.spawn([sys.executable, PEER, "--mode", "silent", "--log", log_path], stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE)
+    return int(p.stdout.readline())
+
+
+def drag(display, start, end, steps=12):
+    display.run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1")
+    for i in range(1, steps + 1):
+        display.run("xdotool", "mousemove", "--sync", str(start[0] + (end[0] - start[0]) * i // steps),
+                    str(start[1] + (end[1] - start[1]) * i // steps))
+    display.run("xdotool", "mouseup", "1")
+
+
+def journey_silent_server_leaves_the_bar_a_window_until_the_notice(ctx):
+    db = h.mariadb_info()
+    peer_log = os.path.join(ctx.tmp(), "peer.log")
+    port = silent_peer(peer_log)
+    bar = h.Bar(ctx.display, ctx.exe, ctx.fixture, ctx.tmp())
+    write_lines(bar, settings(block("Tichý", True, "127.0.0.1", port, db) +
+                              block("Zavřený", False, "127.0.0.1", h.closed_port(), db)))
+    p = bar.start("/V")
+    wid = bar.window(p)
+    shot = os.path.join(ctx.artifacts, "silent-ready.png")
+    h.wait_until("the ready indicator", lambda: ready(ctx.display, wid, shot), 15, 0.2)
+
+    def connected():
+        with open(peer_log, encoding="utf-8") as f:
+            return "CONNECT" in f.read()
+
+    double_click_until(ctx.display, tile_point(wid, ctx.display, 1), "the peer's connection", connected)
+    started = time.monotonic()
+    # While the test waits: the title drags the bar, which is drawn again at its new place.
+    x, y, _, _ = ctx.display.geometry(wid)
+    grab = (x + TITLE[0], y + TITLE[1])
+    drag(ctx.display, grab, (grab[0] + 500, grab[1] + 300))
+    h.wait_until("the bar to follow the title", lambda: ctx.display.geometry(wid)[:2] == (x + 500, y + 300), 5)
+    moved = os.path.join(ctx.artifacts, "silent-moved.png")
+    ctx.display.screenshot(moved)
+    during = time.monotonic() - started
+    assert during < 9, "the drag took %.1f s" % during
+    assert ctx.display.windows(p.pid) == [wid], "a notice before the test ended"
+    nx, ny, _, _ = ctx.display.geometry(wid)
+    h.expect_pixel(ctx.display, moved, nx + 140, ny + TILE_TOP, RED, "frame of tile 1 at the new place")
+    h.expect_pixel(ctx.display, moved, nx + 20 + 1 + 5, ny + 10, h.PANEL_COLOUR, "Panel1 at the new place")
+
+    box = h.wait_until("the notice", lambda: [v for v in ctx.display.windows(p.pid) if v != wid], 13, 0.1)[0]
+    ended = time.monotonic() - started
+    assert ended <= 11, "the notice came %.1f s after the connection" % ended
+    ctx.display.close_window(box)
+    h.wait_until("the notice to close", lambda: ctx.display.windows(p.pid) == [wid], 10)
+    assert p.poll() is None, "the bar ended after the failed activation"
+    ctx.display.close_window(wid)
+    assert p.wait(10) == 0
+
+
+JOURNEYS = [journey_closed_server_shows_notice_reachable_one_switches_to_modules,
+            journey_silent_server_leaves_the_bar_a_window_until_the_notice]
 
 
 class Context(h.Context):

@@ -1,7 +1,8 @@
 // The connection test against hostile MySQL peers on 127.0.0.1: a port that accepts and then
-// sends nothing, random bytes, a greeting whose fields run past its end, or packets of the
-// largest size without end. The test fails within the client's time-outs, with memory bounded;
-// in module mode the bar shows its notice once and ends with exit code 0.
+// sends nothing, random bytes, a greeting whose fields run past its end, packets of the largest
+// size without end, or a greeting one byte a second. The test fails within 10 s of its start
+// (1 s allowed for a loaded machine), with memory bounded; in module mode the bar shows its
+// notice once and ends with exit code 0.
 
 #include "hostile/hostile.h"
 
@@ -14,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <future>
@@ -25,7 +27,14 @@ using kovalt::MessageBox;
 namespace {
 
 const QStringList kModes{QStringLiteral("silent"), QStringLiteral("garbage"), QStringLiteral("handshake"),
-                         QStringLiteral("flood")};
+                         QStringLiteral("flood"), QStringLiteral("trickle")};
+
+// The whole test's bound and what a loaded machine may add to it.
+constexpr qint64 kBoundMs = 10000 + 1000;
+
+// A peer that still sends a byte a second when the test gives up: the client library is still
+// reading, so the connection closes only once the peer ends.
+bool StillSending(const QString& mode) { return mode == QStringLiteral("trickle"); }
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -98,8 +107,11 @@ private slots:
             QVERIFY2(!r.ok, qPrintable(kModes[i]));
             // A client error (2000 and up), not a server's answer and not our own refusal.
             QVERIFY2(r.code >= 2000 && r.code < 3000, qPrintable(kModes[i] + ": " + r.text));
+            QVERIFY2(r.ms <= kBoundMs, qPrintable(kModes[i] + ": " + QString::number(r.ms)));
             // The client closed its side: the peer saw the connection end.
-            QTRY_VERIFY2_WITH_TIMEOUT(peers[size_t(i)]->log().contains("DISCONNECT"), qPrintable(kModes[i]), 5000);
+            if (!StillSending(kModes[i]))
+                QTRY_VERIFY2_WITH_TIMEOUT(peers[size_t(i)]->log().contains("DISCONNECT"), qPrintable(kModes[i]),
+                                          5000);
             QCOMPARE(peers[size_t(i)]->log().count("CONNECT"), 1);
         }
         qInfo("all peers: peak grew %lld kB", memory.peakGrowthKb());
@@ -140,10 +152,25 @@ private slots:
         bar->FormStorage1 = kovalt::PlacementStore(dir.path() + "/", "kovalt05.exe");
         bar->SetArguments({"kovalt05.exe"});
         bar->SetControlKeyProbe([] { return false; });
+        // A second start asks the running bar to show while its test still waits: it shows after.
+        bool testingSeen = false, shownDuringTest = false;
+        QTimer::singleShot(300, bar.get(), [&] {
+            if (bar->Testing())
+                bar->showNormal();
+        });
+        QTimer::singleShot(600, bar.get(), [&] {
+            testingSeen = bar->Testing();
+            shownDuringTest = bar->isVisible();
+        });
         bar->show();
+        const qint64 ms = timer.elapsed();
+        QVERIFY(!shownDuringTest);
+        if (mode == QStringLiteral("silent") || mode == QStringLiteral("trickle"))
+            QVERIFY(testingSeen);
         qInfo("%s: the bar ended its start after %lld ms; %u %s; peak grew %lld kB", qPrintable(mode),
-              static_cast<long long>(timer.elapsed()), bar->ZConnection1.LastErrorCode(),
+              static_cast<long long>(ms), bar->ZConnection1.LastErrorCode(),
               qPrintable(bar->ZConnection1.LastError()), memory.peakGrowthKb());
+        QVERIFY2(ms <= kBoundMs, qPrintable(QString::number(ms)));
 
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Kovalt05"));
@@ -156,7 +183,8 @@ private slots:
         QVERIFY(!bar->Timer1->isActive());
         QVERIFY(!bar->ZConnection1.Connected());
         QVERIFY(bar->ZConnection1.LastErrorCode() >= 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(peer.log().contains("DISCONNECT"), 5000);
+        if (!StillSending(mode))
+            QTRY_VERIFY_WITH_TIMEOUT(peer.log().contains("DISCONNECT"), 5000);
         QVERIFY2(memory.peakGrowthKb() < hostile::kMemoryBoundKb, qPrintable(QString::number(memory.peakGrowthKb())));
     }
 };

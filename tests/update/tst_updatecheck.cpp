@@ -36,6 +36,16 @@ QStringList EndA(const QString& programDir) {
 QByteArray Report(const QString& remote) {
     return ("Verze programu: " + kLocal + "\r\nVerze internet: " + remote + "\r\n").toUtf8();
 }
+// The report in UTF-16 with its byte-order mark, as the version file came.
+QByteArray Utf16Report(const QString& remote, bool bigEndian) {
+    const QString text = QString::fromUtf8(Report(remote));
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out += bigEndian ? QByteArray{1, hi} + QByteArray{1, lo} : QByteArray{1, lo} + QByteArray{1, hi};
+    }
+    return out;
+}
 } // namespace
 
 class TestUpdateCheck : public QObject {
@@ -55,6 +65,8 @@ private slots:
     void versionTransferDroppedHalfway_leavesNoFile();
     void installerTransferFault_givesErrorAndStartsNothing_data();
     void installerTransferFault_givesErrorAndStartsNothing();
+    void stalledTransfer_givesErrorDeletesThePartAndEndsReady_data();
+    void stalledTransfer_givesErrorDeletesThePartAndEndsReady();
     void progressPosition_runsOneToHundredAndRound();
 };
 
@@ -160,6 +172,10 @@ void TestUpdateCheck::versionFile_decidesOutcomeAndReport_data() {
     QTest::newRow("fewer than three fields") << "two-fields.ver" << QStringList() << "N" << Report("");
     QTest::newRow("UTF-8 version file") << "newer-utf8.ver" << QStringList() << "A"
                                         << "\xEF\xBB\xBF" + Report("2026-03-14 09:26:54");
+    QTest::newRow("UTF-16 LE with CR LF") << "newer-utf16le.ver" << QStringList() << "A"
+                                          << Utf16Report("2026-03-14 09:26:54", false);
+    QTest::newRow("UTF-16 BE with CR LF") << "newer-utf16be.ver" << QStringList() << "A"
+                                          << Utf16Report("2026-03-14 09:26:54", true);
     QTest::newRow("empty version file") << "empty.ver" << QStringList() << "N" << QByteArray();
     QTest::newRow("no version file") << QString() << QStringList() << "N" << QByteArray();
 }
@@ -252,7 +268,8 @@ void TestUpdateCheck::handOff_downloadsLogsStartsInstallerAndEnds() {
     QVERIFY2(line.match(after.lines.last()).hasMatch(), qPrintable(after.lines.last()));
     QVERIFY(ReadAll(logPath).endsWith("programu\r\n"));
 
-    // One control connection: login, one CWD, the version file as text, the installer as binary.
+    // One control connection: login, one CWD, both files in binary (the version file's line ends
+    // are the text-file reader's business).
     QTRY_VERIFY_WITH_TIMEOUT(server.commands(QStringLiteral("QUIT")).size() == 1, 5000);
     QCOMPARE(server.commands(QStringLiteral("CONNECT")).size(), 1);
     QCOMPARE(server.commands(QStringLiteral("CWD")), QStringList{QStringLiteral("CWD trenix/kovalt05")});
@@ -260,8 +277,8 @@ void TestUpdateCheck::handOff_downloadsLogsStartsInstallerAndEnds() {
     const qsizetype retrVer = log.indexOf(QStringLiteral("RETR setupkovalt05.ver"));
     const qsizetype retrExe = log.indexOf(QStringLiteral("RETR setupkovalt05.exe"));
     QVERIFY(retrVer > 0 && retrExe > retrVer);
-    QCOMPARE(log.mid(0, retrVer).filter(QStringLiteral("TYPE ")).last(), QStringLiteral("TYPE A"));
-    QCOMPARE(log.mid(retrVer, retrExe - retrVer).filter(QStringLiteral("TYPE ")).last(), QStringLiteral("TYPE I"));
+    QCOMPARE(log.mid(0, retrVer).filter(QStringLiteral("TYPE ")).last(), QStringLiteral("TYPE I"));
+    QCOMPARE(log.mid(0, retrExe).filter(QStringLiteral("TYPE ")).last(), QStringLiteral("TYPE I"));
 
     QVERIFY(host.workCalls > 0);
     QVERIFY(!host.workOffThread);
@@ -367,8 +384,10 @@ void TestUpdateCheck::installerTransferFault_givesErrorAndStartsNothing_data() {
 
     QTest::newRow("dropped half-way") << QStringList{QStringLiteral("--drop-retr"), kExe};
     QTest::newRow("one byte short") << QStringList{QStringLiteral("--truncate-retr"), kExe};
-    QTest::newRow("SIZE answer larger") << QStringList{QStringLiteral("--size-delta"), QStringLiteral("1")};
-    QTest::newRow("SIZE answer smaller") << QStringList{QStringLiteral("--size-delta"), QStringLiteral("-1")};
+    QTest::newRow("SIZE answer larger") << QStringList{QStringLiteral("--size-delta"), QStringLiteral("1"),
+                                                       QStringLiteral("--size-delta-file"), kExe};
+    QTest::newRow("SIZE answer smaller") << QStringList{QStringLiteral("--size-delta"), QStringLiteral("-1"),
+                                                        QStringLiteral("--size-delta-file"), kExe};
 }
 
 void TestUpdateCheck::installerTransferFault_givesErrorAndStartsNothing() {
@@ -392,6 +411,48 @@ void TestUpdateCheck::installerTransferFault_givesErrorAndStartsNothing() {
     QCOMPARE(site.files(), (QStringList{QStringLiteral("kovalt05.exe"), QStringLiteral("kovalt05.ini"), kVer,
                                         QStringLiteral("verze.log")}));
     QCOMPARE(server.commands(QStringLiteral("RETR")).last(), QStringLiteral("RETR setupkovalt05.exe"));
+}
+
+void TestUpdateCheck::stalledTransfer_givesErrorDeletesThePartAndEndsReady_data() {
+    QTest::addColumn<QString>("stalled");
+    QTest::addColumn<QStringList>("left");
+
+    QTest::newRow("version file") << kVer << QStringList{QStringLiteral("kovalt05.exe"), QStringLiteral("kovalt05.ini")};
+    QTest::newRow("installer") << kExe
+                               << QStringList{QStringLiteral("kovalt05.exe"), QStringLiteral("kovalt05.ini"), kVer,
+                                              QStringLiteral("verze.log")};
+}
+
+// The server sends half of the file and then nothing, holding both connections open.
+void TestUpdateCheck::stalledTransfer_givesErrorDeletesThePartAndEndsReady() {
+    QFETCH(QString, stalled);
+    QFETCH(QStringList, left);
+
+    UpdateSite site;
+    QVERIFY(site.prepare());
+    QVERIFY(site.publishData(QStringLiteral("newer.ver")));
+    QVERIFY(site.publish(kExe, AwkwardBytes(600000)));
+    FtpFixture server(site.server.path(), site.serverLog(), {QStringLiteral("--stall-retr"), stalled});
+    QVERIFY2(server.ok(), qPrintable(server.error()));
+    QVERIFY(site.writeIni(server.port()));
+
+    TestHost host;
+    host.dir = site.programDir();
+    kovalt::IdFtp ftp;
+    QCOMPARE(ftp.TransferIdleLimit(), std::chrono::milliseconds(60000));
+    // A minute is the bar's bound; a shorter one shows the same ending.
+    ftp.SetTransferIdleLimit(std::chrono::milliseconds(1500));
+    host.Attach(ftp);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("E"));
+    QVERIFY2(timer.elapsed() >= 1500, qPrintable(QString::number(timer.elapsed())));
+
+    QCOMPARE(host.events, EndE());
+    // Neither the file nor its partial download is left.
+    QCOMPARE(site.files(), left);
+    QCOMPARE(server.commands(QStringLiteral("RETR")).last(), QStringLiteral("RETR ") + stalled);
+    QVERIFY(!ftp.Connected());
 }
 
 void TestUpdateCheck::progressPosition_runsOneToHundredAndRound() {
