@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""Journeys of the Windows program (the dist folder of the mingw build) under Wine on Xvfb.
+
+Usage: wine_e2e.py --exe <dist/kovalt05.exe> --artifacts <dir> --wine <wine64> --wineprefix <dir>
+                   --prefix-script <tests/fixtures/wine/wineprefix.sh> --modules <dir of winmodule_*.exe>
+                   --ftp-python <python with pyftpdlib> --ftp-server <ftpserver.py>
+Env: KOVALT_MARIADB_INFO (the MariaDB fixture), WINEBOOT and WINESERVER (Wine's programs).
+
+Each program directory is a copy of the whole dist folder, as a user unpacks it: no Wine setting
+points at the build's libraries. The Wine prefix is made once and kept; its wineserver runs on the
+journeys' display for this run only and is stopped at the end, also when a journey fails.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bar_e2e as h  # noqa: E402
+
+PITCH = 47
+TILE_TOP = 20
+ICON_COLOURS = {"red": (200, 0, 0), "blue": (0, 0, 220), "yellow": (240, 200, 0)}
+
+
+def win_path(path):
+    """A Linux path as the Windows program sees it: drive Z:, backslashes."""
+    return "Z:" + os.path.realpath(path).replace("/", "\\")
+
+
+class WineContext(h.Context):
+    fixture_name = None
+
+    def wine_env(self):
+        env = dict(self.display.env, WINEPREFIX=self.args.wineprefix, WINEDEBUG="-all",
+                   WINEDLLOVERRIDES="mscoree,mshtml=", LC_ALL="cs_CZ.UTF-8")
+        for k in ("QT_QPA_PLATFORM", "QT_PLUGIN_PATH", "WINEPATH"):
+            env.pop(k, None)
+        return env
+
+
+def setup(ctx):
+    a = ctx.args
+    ctx.db = h.mariadb_info()
+    ready = os.path.join(a.wineprefix, ".kovalt-ready")
+    if not os.path.exists(ready):
+        # Made without a display, as the test prefix is; the server of this run gets the display.
+        subprocess.run(["bash", a.prefix_script, "setup", a.wineprefix], check=True, timeout=420)
+        subprocess.run(["bash", a.prefix_script, "cleanup", a.wineprefix], check=True, timeout=120)
+    ctx.display.start_compositor()
+    ctx.display.start_window_manager()
+    env = ctx.wine_env()
+    server = os.environ.get("WINESERVER", "wineserver")
+    subprocess.run([server, "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=60)
+    ctx.stop_wine = lambda: subprocess.run([server, "-k"], env=env, timeout=60, check=False)
+    subprocess.run([os.environ.get("WINEBOOT", "wineboot")], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
+class WineBar(h.Bar):
+    """A program directory: the dist folder, a settings file and a module list."""
+
+    def __init__(self, ctx, root, name="bar"):
+        self.ctx = ctx
+        self.display = ctx.display
+        self.dir = os.path.join(root, name)
+        shutil.copytree(os.path.dirname(ctx.exe), self.dir)
+        self.exe = os.path.join(self.dir, "kovalt05.exe")
+        self.proc = None
+
+    def start(self, *args):
+        err_path = os.path.join(h.ARTIFACTS, "wine-bar-stderr-%03d.txt" % len(h.STARTED))
+        with open(err_path, "wb") as err:
+            p = h.spawn([self.ctx.args.wine, self.exe, *args], cwd=self.dir, env=self.ctx.wine_env(), stderr=err)
+        p.err_path = err_path
+        if self.proc is None:
+            self.proc = p
+        return p
+
+    def write(self, name, lines):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("cp1250"))
+
+    def settings(self, port=None, extra=()):
+        db = self.ctx.db
+        self.write("kovalt05.ini", ["[LogON]", ";Test", "IP=127.0.0.1", "User=" + db["USER"],
+                                    "Password=" + db["PASSWORD"], "Database=" + db["DATABASE"],
+                                    "SQLport=" + str(port or db["PORT"]), "FTP=127.0.0.1", "FTPport=1", *extra])
+
+
+def crop_pixels(display, shot, x, y, w, hgt):
+    raw = subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (w, hgt, x, y), "+repage", "-depth", "8",
+                          "rgb:-"], capture_output=True, check=True, timeout=30).stdout
+    return [tuple(raw[i:i + 3]) for i in range(0, len(raw), 3)]
+
+
+def near(rgb, want, tolerance=40):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, want))
+
+
+def kill_bar(p):
+    """Ends a bar that is still running (a wine process ends on SIGTERM like a Linux one)."""
+    h.stop(p)
+
+
+def module_bar(ctx, reachable=True):
+    """Three modules, each a Windows program in a folder of its own with an icon of its own."""
+    bar = WineBar(ctx, ctx.tmp())
+    bar.settings(port=None if reachable else h.closed_port())
+    lines = []
+    for j, (colour, folder, args) in enumerate([("red", "Účto", ""), ("blue", "sklad", '" "druhý argument'),
+                                                ("yellow", "mzdy a platy", '" "a b" "c')], start=1):
+        os.makedirs(os.path.join(bar.dir, folder))
+        shutil.copy2(os.path.join(ctx.args.modules, "winmodule_%s.exe" % colour),
+                     os.path.join(bar.dir, folder, "modul%d.exe" % j))
+        lines += ["[%02d]" % j, "Modulnazev=Modul %d" % j, "Modulexe={path}%s\\modul%d.exe%s" % (folder, j, args),
+                  "Modulpopis=Popis %d" % j]
+    bar.write("moduly.ini", lines)
+    return bar
+
+
+def ready_shown(ctx, wid, shot):
+    x, y, _, hgt = ctx.display.geometry(wid)
+    ctx.display.screenshot(shot)
+    return ctx.display.pixel(shot, x + h.READY[0], y + hgt - 47 + h.READY[1]) != h.PANEL_COLOUR
+
+
+def journey_modules_show_own_icons_and_start_in_own_folder(ctx):
+    bar = module_bar(ctx)
+    p = bar.start()
+    wid = bar.window(timeout=60)
+    shot = os.path.join(ctx.artifacts, "wine-modules.png")
+    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    x, y, w, hgt = ctx.display.geometry(wid)
+    ctx.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (w + 40, hgt + 40, max(0, x - 20), max(0, y - 20)),
+                    "+repage", "-scale", "300%", os.path.join(ctx.artifacts, "wine-modules-zoom.png"))
+    assert (w, hgt) == (230, 3 * PITCH + 35), "bar size %dx%d" % (w, hgt)
+    # Each tile shows its own program's icon: most of its icon's colour on that tile, none of the others'.
+    for j, colour in enumerate(["red", "blue", "yellow"], start=1):
+        pixels = crop_pixels(ctx.display, shot, x, y + TILE_TOP + (j - 1) * PITCH, w, PITCH)
+        counts = {c: sum(near(px, rgb) for px in pixels) for c, rgb in ICON_COLOURS.items()}
+        assert counts[colour] > 200 and all(n < 20 for c, n in counts.items() if c != colour), (j, counts)
+    # A click on the caption of tile 2 (no readiness gate there) starts it in its folder, then minimises.
+    out = os.path.join(bar.dir, "sklad", "modul2.out")
+    ctx.display.click(x + 60, y + TILE_TOP + PITCH + 30)
+    lines = h.wait_until("the module's record", lambda: os.path.exists(out) and open(out, encoding="utf-8")
+                         .read().splitlines(), 20, 0.2)
+    assert lines[0] == win_path(os.path.join(bar.dir, "sklad")), lines
+    assert lines[1] == '"%s\\sklad\\modul2.exe" "druhý argument"' % win_path(bar.dir), lines
+    h.wait_until("the bar minimised", lambda: ctx.display.iconic(wid), 10)
+    assert p.poll() is None
+    kill_bar(p)
+
+
+def journey_unreachable_database_notice_enter_exit_zero(ctx):
+    bar = module_bar(ctx, reachable=False)
+    p = bar.start()
+    notice = bar.window(timeout=60)
+    time.sleep(1)
+    ctx.display.screenshot(os.path.join(ctx.artifacts, "wine-db-down.png"))
+    end = time.monotonic() + 20
+    while p.poll() is None and time.monotonic() < end:
+        ctx.display.run("xdotool", "windowactivate", "--sync", str(notice), check=False)
+        ctx.display.run("xdotool", "key", "Return", check=False)
+        time.sleep(0.5)
+    assert p.wait(10) == 0, "exit code %s" % p.returncode
+
+
+JOURNEYS = [
+    journey_modules_show_own_icons_and_start_in_own_folder,
+    journey_unreachable_database_notice_enter_exit_zero,
+]
+
+
+def main():
+    def run_setup(ctx):
+        setup(ctx)
+
+    try:
+        return h.run(JOURNEYS, WineContext, extra_args=["--wine", "--wineprefix", "--prefix-script", "--modules",
+                                                         "--ftp-python", "--ftp-server"], setup=run_setup)
+    finally:
+        env = dict(os.environ, WINEPREFIX=sys.argv[sys.argv.index("--wineprefix") + 1])
+        subprocess.run([os.environ.get("WINESERVER", "wineserver"), "-k"], env=env, timeout=60, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
