@@ -8,6 +8,7 @@
 #                            no Mono/Gecko dialog, no display, the DLLs of KOVALT_WIN_PREFIX (Qt finds
 #                            its plugins beside them; Wine passes no QT_* variable to a Windows program),
 #                            and KOVALT_FIXTURE_BROKER (the broker's port file)
+#   KOVALT_WINE_LOCPATH      LOCPATH with cs_CZ.UTF-8: the tests run as on a Czech Windows (code page 1250)
 #   CTest fixtures           `wine` (tests/fixtures/wine/wineprefix.sh) and `fixturebroker`
 #                            (fixturebroker.py: starts the loopback servers a Windows test asks for)
 #   kovalt_win_path(<var> <path>)   the path as the Windows programs see it (drive Z:)
@@ -28,6 +29,8 @@ endforeach()
 set(CMAKE_CROSSCOMPILING_EMULATOR bash "${CMAKE_SOURCE_DIR}/tests/fixtures/wine/winetest.sh" "${KOVALT_WINE64}")
 set(KOVALT_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")
 set(KOVALT_FIXTURE_BROKER_DIR "${CMAKE_BINARY_DIR}/fixture-broker")
+# The Czech locale the tests run in, made by the `wine` fixture (tests/fixtures/wine/wineprefix.sh).
+set(KOVALT_WINE_LOCPATH "${CMAKE_BINARY_DIR}/locale")
 
 # Wine maps the whole Linux tree as drive Z:; a path without a drive would take the current one.
 function(kovalt_win_path var path)
@@ -43,7 +46,8 @@ set(KOVALT_WIN_TEST_ENV
     "WINEPATH=${kovalt_win_bin}"
     "DISPLAY="
     "WAYLAND_DISPLAY="
-    "KOVALT_FIXTURE_BROKER=${kovalt_win_broker}")
+    "KOVALT_FIXTURE_BROKER=${kovalt_win_broker}"
+    "LOCPATH=${KOVALT_WINE_LOCPATH}")
 message(STATUS "Windows tests: under ${KOVALT_WINE64}, prefix ${KOVALT_WINEPREFIX}")
 # Every Windows test links Qt Network for the broker (kovalt_add_test).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Network)

@@ -58,6 +58,10 @@ def setup(ctx):
     ctx.stop_wine = lambda: subprocess.run([server, "-k"], env=env, timeout=60, check=False)
     subprocess.run([os.environ.get("WINEBOOT", "wineboot")], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+    # As on Windows, .exe files are of the class exefile, whose icon is the program's own.
+    subprocess.run([a.wine, "reg", "add", "HKCR\\.exe", "/ve", "/d", "exefile", "/f"], env=env,
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   timeout=60, check=True)
 
 
 class WineBar(h.Bar):
