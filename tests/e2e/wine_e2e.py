@@ -139,13 +139,19 @@ def journey_modules_show_own_icons_and_start_in_own_folder(ctx):
     shot = os.path.join(ctx.artifacts, "wine-modules.png")
     h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
     x, y, w, hgt = ctx.display.geometry(wid)
+
+    def icon_counts(j):
+        pixels = crop_pixels(ctx.display, shot, x, y + TILE_TOP + (j - 1) * PITCH, w, PITCH)
+        return {c: sum(near(px, rgb) for px in pixels) for c, rgb in ICON_COLOURS.items()}
+
+    # The column follows its first tile tile by tile: wait for the last tile's icon.
+    h.wait_until("the third tile", lambda: ctx.display.screenshot(shot) or icon_counts(3)["yellow"] > 200, 30, 0.5)
     ctx.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (w + 40, hgt + 40, max(0, x - 20), max(0, y - 20)),
                     "+repage", "-scale", "300%", os.path.join(ctx.artifacts, "wine-modules-zoom.png"))
     assert (w, hgt) == (230, 3 * PITCH + 35), "bar size %dx%d" % (w, hgt)
     # Each tile shows its own program's icon: most of its icon's colour on that tile, none of the others'.
     for j, colour in enumerate(["red", "blue", "yellow"], start=1):
-        pixels = crop_pixels(ctx.display, shot, x, y + TILE_TOP + (j - 1) * PITCH, w, PITCH)
-        counts = {c: sum(near(px, rgb) for px in pixels) for c, rgb in ICON_COLOURS.items()}
+        counts = icon_counts(j)
         assert counts[colour] > 200 and all(n < 20 for c, n in counts.items() if c != colour), (j, counts)
     # A click on the caption of tile 2 (no readiness gate there) starts it in its folder, then minimises.
     out = os.path.join(bar.dir, "sklad", "modul2.out")
@@ -173,9 +179,97 @@ def journey_unreachable_database_notice_enter_exit_zero(ctx):
     assert p.wait(10) == 0, "exit code %s" % p.returncode
 
 
+def active_window(display):
+    out = display.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+    try:
+        return int(out.split("#")[1].split(",")[0].strip(), 16)
+    except (IndexError, ValueError):
+        return 0
+
+
+def journey_second_start_activates_first_copy_elsewhere_runs(ctx):
+    bar = module_bar(ctx)
+    first = bar.start()
+    wid = bar.window(timeout=60)
+    shot = os.path.join(ctx.tmp(), "ready.png")
+    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    # A module started from a tile minimises the bar, so that coming to the front shows.
+    x, y, _, _ = ctx.display.geometry(wid)
+    ctx.display.click(x + 60, y + TILE_TOP + 30)
+    h.wait_until("the bar minimised", lambda: ctx.display.iconic(wid), 10)
+    second = bar.start()
+    assert second.wait(60) == 0, "exit code of the second start %s" % second.returncode
+    try:
+        h.wait_until("the first bar in front", lambda: not ctx.display.iconic(wid) and
+                     active_window(ctx.display) == wid, 15, 0.2)
+    except AssertionError:
+        ctx.display.screenshot(os.path.join(ctx.artifacts, "wine-second-start.png"))
+        raise AssertionError("first bar: iconic %s, active window %#x, bar %#x" % (
+            ctx.display.iconic(wid), active_window(ctx.display), wid)) from None
+    assert first.poll() is None, "the first instance ended"
+    assert ctx.display.windows(second.pid) == [], "the second start showed a window"
+    mine = set(ctx.display.windows(first.pid))
+    assert set(ctx.display.windows()) == mine, "a window of another process: %s" % ctx.display.windows()
+    # The same program in another folder is another program file: it runs beside the first.
+    other = WineBar(ctx, ctx.tmp(), "other")
+    other.settings()
+    beside = other.start()
+    other.window(timeout=60)
+    assert beside.poll() is None and first.poll() is None
+    h.wait_until("the second bar", lambda: set(ctx.display.windows()) - mine, 15, 0.2)
+    ctx.display.screenshot(os.path.join(ctx.artifacts, "wine-two-bars.png"))
+    kill_bar(beside)
+    kill_bar(first)
+
+
+VERSION = "Kovalt05 update\r\nsetupkovalt05.exe\t5.0.12\t2026-03-14 09:26:54\r\n"
+OLD_BUILD = time.mktime((2020, 1, 2, 3, 4, 6, 0, 0, -1))
+
+
+def journey_update_hands_over_to_installer_in_windows_form(ctx):
+    root = ctx.tmp()
+    updates = os.path.join(root, "ftp", "trenix", "kovalt05")
+    os.makedirs(updates)
+    with open(os.path.join(updates, "setupkovalt05.ver"), "w", newline="") as f:
+        f.write(VERSION)
+    shutil.copy2(os.path.join(ctx.args.modules, "winmodule_red.exe"), os.path.join(updates, "setupkovalt05.exe"))
+    server = h.spawn([ctx.args.ftp_python, ctx.args.ftp_server, "--root", os.path.join(root, "ftp"), "--user",
+                      "kovalt", "--password", "heslo", "--log", os.path.join(root, "ftp.log")],
+                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    port = server.stdout.readline().strip()
+    assert port.isdigit(), "the FTP server gave no port"
+    bar = WineBar(ctx, root, "program")
+    os.utime(bar.exe, (OLD_BUILD, OLD_BUILD))
+    bar.write("kovalt05.ini", ["[LogON]", ";Hlavni", "IP=127.0.0.1", "User=u", "Password=p", "Database=kovalt",
+                               "SQLport=3306", "FTP=127.0.0.1", "FTPuser=kovalt", "FTPpassword=heslo",
+                               "FTPport=%s" % port.decode(), "FTPdir=trenix/kovalt05"])
+    p = bar.start("/V")
+    wid = bar.window(timeout=60)
+    box = h.wait_until("the information box", lambda: ([w for w in ctx.display.windows(p.pid) if w != wid] or
+                                                       [None])[0], 60, 0.3)
+    time.sleep(0.5)
+    ctx.display.screenshot(os.path.join(ctx.artifacts, "wine-update-box.png"))
+    record = os.path.join(bar.dir, "setupkovalt05.out")
+    assert not os.path.exists(record), "the installer started before the message was closed"
+    ctx.display.run("xdotool", "windowactivate", "--sync", str(box), check=False)
+    ctx.display.run("xdotool", "key", "Return")
+    assert p.wait(30) == 0, "exit code after the hand-off %s" % p.returncode
+    lines = h.wait_until("the installer's record", lambda: os.path.exists(record) and
+                         open(record, encoding="utf-8").read().splitlines(), 30, 0.2)
+    # The program directory in Windows form, in double quotes, with its trailing backslash.
+    assert lines[1] == 'setupkovalt05.exe /DIR="%s\\"' % win_path(bar.dir), lines
+    with open(os.path.join(bar.dir, "updlog", "kovalt05.log"), "rb") as f:
+        log = f.read().decode("cp1250")
+    assert log.endswith(" - NOVÁ VERZE programu\r\n") and log.count("\r\n") == 1, log
+    with open(os.path.join(bar.dir, "kovalt05.ini"), "rb") as f:
+        assert b"AlphaBlendValue" not in f.read(), "the close sequence ran"
+
+
 JOURNEYS = [
     journey_modules_show_own_icons_and_start_in_own_folder,
     journey_unreachable_database_notice_enter_exit_zero,
+    journey_second_start_activates_first_copy_elsewhere_runs,
+    journey_update_hands_over_to_installer_in_windows_form,
 ]
 
 
