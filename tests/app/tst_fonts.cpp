@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
 #include <QTest>
 
 using namespace kovalt;
@@ -25,6 +26,8 @@ private slots:
         QTest::newRow("title") << QStringLiteral("Tahoma") << 13 << true;
         QTest::newRow("Windows dialogs") << QStringLiteral("MS Shell Dlg 2") << 12 << false;
         QTest::newRow("Windows 10 dialogs") << QStringLiteral("Segoe UI") << 12 << false;
+        QTest::newRow("Windows' old dialogs") << QStringLiteral("MS Shell Dlg") << 12 << false;
+        QTest::newRow("server tile numbers: the application's face") << QGuiApplication::font().family() << 27 << false;
     }
 
     void namedFace_resolvesToItselfOrASansStandIn() {
@@ -35,7 +38,7 @@ private slots:
         font.setPixelSize(pixels);
         font.setBold(bold);
         const QString got = QFontInfo(font).family();
-        QVERIFY2(SansSubstitutes().contains(got, Qt::CaseInsensitive),
+        QVERIFY2(got.compare(face, Qt::CaseInsensitive) == 0 || SansSubstitutes().contains(got, Qt::CaseInsensitive),
                  qPrintable(QStringLiteral("%1 came out as %2; the system has %3")
                                 .arg(face, got, QFontDatabase::families().mid(0, 12).join(u", "))));
     }

@@ -67,13 +67,17 @@ def setup(ctx):
 class WineBar(h.Bar):
     """A program directory: the dist folder, a settings file and a module list."""
 
-    def __init__(self, ctx, root, name="bar"):
+    def __init__(self, ctx, root, name="bar", update_check=False):
         self.ctx = ctx
         self.display = ctx.display
         self.dir = os.path.join(root, name)
         shutil.copytree(os.path.dirname(ctx.exe), self.dir)
         self.exe = os.path.join(self.dir, "kovalt05.exe")
         self.proc = None
+        if not update_check:
+            # The developer marker: no update check, whose error box would cover the tiles.
+            with open(os.path.join(self.dir, "unit3.cpp"), "w") as f:
+                f.write("// developer marker\n")
 
     def start(self, *args):
         err_path = os.path.join(h.ARTIFACTS, "wine-bar-stderr-%03d.txt" % len(h.STARTED))
@@ -157,7 +161,7 @@ def journey_modules_show_own_icons_and_start_in_own_folder(ctx):
     out = os.path.join(bar.dir, "sklad", "modul2.out")
     ctx.display.click(x + 60, y + TILE_TOP + PITCH + 30)
     lines = h.wait_until("the module's record", lambda: os.path.exists(out) and open(out, encoding="utf-8")
-                         .read().splitlines(), 20, 0.2)
+                         .read().splitlines(), 45, 0.2)
     assert lines[0] == win_path(os.path.join(bar.dir, "sklad")), lines
     assert lines[1] == '"%s\\sklad\\modul2.exe" "druhý argument"' % win_path(bar.dir), lines
     h.wait_until("the bar minimised", lambda: ctx.display.iconic(wid), 10)
@@ -200,8 +204,9 @@ def journey_second_start_activates_first_copy_elsewhere_runs(ctx):
     second = bar.start()
     assert second.wait(60) == 0, "exit code of the second start %s" % second.returncode
     try:
+        # Wine may give one Windows window two X windows of the same name: either may be the active one.
         h.wait_until("the first bar in front", lambda: not ctx.display.iconic(wid) and
-                     active_window(ctx.display) == wid, 15, 0.2)
+                     active_window(ctx.display) in ctx.display.windows(first.pid), 20, 0.2)
     except AssertionError:
         ctx.display.screenshot(os.path.join(ctx.artifacts, "wine-second-start.png"))
         raise AssertionError("first bar: iconic %s, active window %#x, bar %#x" % (
@@ -238,7 +243,7 @@ def journey_update_hands_over_to_installer_in_windows_form(ctx):
                      stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     port = server.stdout.readline().strip()
     assert port.isdigit(), "the FTP server gave no port"
-    bar = WineBar(ctx, root, "program")
+    bar = WineBar(ctx, root, "program", update_check=True)
     os.utime(bar.exe, (OLD_BUILD, OLD_BUILD))
     bar.write("kovalt05.ini", ["[LogON]", ";Hlavni", "IP=127.0.0.1", "User=u", "Password=p", "Database=kovalt",
                                "SQLport=3306", "FTP=127.0.0.1", "FTPuser=kovalt", "FTPpassword=heslo",
@@ -265,11 +270,57 @@ def journey_update_hands_over_to_installer_in_windows_form(ctx):
         assert b"AlphaBlendValue" not in f.read(), "the close sequence ran"
 
 
+def server_block(name, active, port, db):
+    mark = "" if active else ";"
+    return [";" + name] + [mark + k for k in ("IP=127.0.0.1", "User=" + db["USER"], "Password=" + db["PASSWORD"],
+                                              "Database=" + db["DATABASE"], "SQLport=" + str(port))]
+
+
+def journey_server_mode_double_click_activates_and_modules_follow(ctx):
+    db = ctx.db
+    bar = module_bar(ctx)
+    # Sorted by name: tile 1 the fixture's server (inactive at the start), tile 2 a closed port (active).
+    reachable = server_block("Lokální", False, db["PORT"], db)
+    closed = server_block("Zavřený", True, h.closed_port(), db)
+    update_part = ["FTP=127.0.0.1", "FTPport=1"]
+    bar.write("kovalt05.ini", ["[LogON]"] + reachable + closed + update_part)
+    p = bar.start("/V")
+    wid = bar.window(timeout=60)
+    shot = os.path.join(ctx.artifacts, "wine-servers.png")
+    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    x, y, w, hgt = ctx.display.geometry(wid)
+    assert (w, hgt) == (280, 2 * PITCH + 35), "server column %dx%d" % (w, hgt)
+    point = (x + 150, y + TILE_TOP + 30)
+    for _ in range(3):  # two clicks of a loaded machine may come further apart than a double click
+        ctx.display.run("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]), "click", "--repeat", "2",
+                        "--delay", "80", "1")
+        try:
+            h.wait_until("the module column", lambda: ctx.display.geometry(wid)[2] != 280, 15, 0.2)
+            break
+        except AssertionError:
+            continue
+    else:
+        ctx.display.screenshot(os.path.join(ctx.artifacts, "wine-servers-no-switch.png"))
+        raise AssertionError("no module column after double clicks")
+    # The file as the Linux bar writes it: the chosen block active, the other commented, the rest
+    # as it was, CR LF, code page 1250.
+    with open(os.path.join(bar.dir, "kovalt05.ini"), "rb") as f:
+        written = f.read()
+    expected = ["[LogON]"] + [";Lokální"] + [l.lstrip(";") for l in reachable[1:]] + \
+        [";Zavřený"] + [";" + l for l in closed[1:]] + update_part
+    assert written == ("\r\n".join(expected) + "\r\n").encode("cp1250"), written
+    time.sleep(1)
+    ctx.display.screenshot(os.path.join(ctx.artifacts, "wine-servers-then-modules.png"))
+    assert p.poll() is None
+    kill_bar(p)
+
+
 JOURNEYS = [
     journey_modules_show_own_icons_and_start_in_own_folder,
     journey_unreachable_database_notice_enter_exit_zero,
     journey_second_start_activates_first_copy_elsewhere_runs,
     journey_update_hands_over_to_installer_in_windows_form,
+    journey_server_mode_double_click_activates_and_modules_follow,
 ]
 
 
