@@ -315,12 +315,77 @@ def journey_server_mode_double_click_activates_and_modules_follow(ctx):
     kill_bar(p)
 
 
+TITLE = (20 + 1 + 17 + (138 - h.SHRINK) // 2, 1 + 8)  # the middle of Label1 on a 230-wide bar
+WHEEL_TOWARD_USER = "5"
+
+
+
+def stored(bar):
+    values, inside = {}, False
+    for line in bar.read("kovalt05.ini").splitlines():
+        if line.startswith("["):
+            inside = line.strip().lower() == "[tform3]"
+        elif inside and "=" in line:
+            k, _, v = line.partition("=")
+            values[k] = v
+    return values
+
+
+def journey_title_drag_snaps_left_fade_and_next_start_restores(ctx):
+    bar = module_bar(ctx)
+    p = bar.start()
+    wid = bar.window(timeout=60)
+    shot = os.path.join(ctx.tmp(), "ready.png")
+    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    x, y, w, hgt = ctx.display.geometry(wid)
+    grab = (x + TITLE[0], y + TITLE[1])
+    end = (grab[0] + 12 - x, grab[1] + 300 - y)
+    ctx.display.run("xdotool", "mousemove", "--sync", str(grab[0]), str(grab[1]), "mousedown", "1")
+    time.sleep(0.7)  # the window system's move loop starts from a posted message
+    for i in range(1, 13):
+        ctx.display.run("xdotool", "mousemove", "--sync", str(grab[0] + (end[0] - grab[0]) * i // 12),
+                        str(grab[1] + (end[1] - grab[1]) * i // 12))
+        time.sleep(0.05)
+    ctx.display.run("xdotool", "mouseup", "1")
+    # Left 12 is near the edge: when the move ends the bar snaps to 0.
+    try:
+        h.wait_until("the bar to snap to the left edge", lambda: ctx.display.geometry(wid)[:2] == (0, 300), 15, 0.2)
+    except AssertionError:
+        ctx.display.screenshot(os.path.join(ctx.artifacts, "wine-drag.png"))
+        raise AssertionError("after the drag the bar is at %s, was at %d,%d" % (ctx.display.geometry(wid), x, y)) \
+            from None
+    # The wheel over the title fades the whole window.
+    ctx.display.run("xdotool", "mousemove", "--sync", str(TITLE[0]), str(300 + TITLE[1]),
+                    "click", "--repeat", "14", "--delay", "60", WHEEL_TOWARD_USER)
+    time.sleep(1.5)
+    faded = os.path.join(ctx.artifacts, "wine-faded.png")
+    ctx.display.screenshot(faded)
+    ctx.display.run("convert", faded, "-crop", "%dx%d+0+280" % (w + 60, hgt + 40), "+repage", "-scale", "300%",
+                    os.path.join(ctx.artifacts, "wine-faded-zoom.png"))
+    # Wine fades the window in its own way (no opacity property on the X window we find): look at it.
+    body = ctx.display.pixel(faded, h.BODY[0], 300 + h.BODY[1])
+    assert body != h.PANEL_COLOUR and abs(body[1] - 255 * 185 // 255) < 60, "the faded bar shows %s" % (body,)
+    ctx.display.click(h.CLOSE[0], 300 + h.CLOSE[1])
+    assert p.wait(30) == 0, "exit code after the close picture %s" % p.returncode
+    saved = stored(bar)
+    assert saved.get("NormPos(1920x1080)") == "0,300,%d,%d" % (w, 300 + hgt), saved
+    assert saved.get("AlphaBlendValue") == "185", saved
+    again = bar.start()
+    wid = bar.window(again, timeout=60)
+    h.wait_until("the stored place", lambda: ctx.display.geometry(wid)[:2] == (0, 300), 30, 0.2)
+    again_shot = os.path.join(ctx.artifacts, "wine-faded-again.png")
+    h.wait_until("the stored opacity", lambda: ctx.display.screenshot(again_shot) or
+                 ctx.display.pixel(again_shot, h.BODY[0], 300 + h.BODY[1]) == body, 15, 0.3)
+    kill_bar(again)
+
+
 JOURNEYS = [
     journey_modules_show_own_icons_and_start_in_own_folder,
     journey_unreachable_database_notice_enter_exit_zero,
     journey_second_start_activates_first_copy_elsewhere_runs,
     journey_update_hands_over_to_installer_in_windows_form,
     journey_server_mode_double_click_activates_and_modules_follow,
+    journey_title_drag_snaps_left_fade_and_next_start_restores,
 ]
 
 
