@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/fonts.h"
 #include "app/notice.h"
 #include "util/error.h"
 
@@ -9,7 +10,7 @@
 
 namespace kovalt {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { InstallFontSubstitutes(); }
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

@@ -8,8 +8,18 @@ function(kovalt_add_test name)
     cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    if(KOVALT_WIN_TOOLCHAIN)
+        # Windows tests reach their loopback servers through the fixture broker (fixtures/portserver.h).
+        target_link_libraries(${name} PRIVATE Qt6::Network)
+    endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-    add_test(NAME ${name} COMMAND ${name})
+    if(KOVALT_WIN_TOOLCHAIN AND T_GUI)
+        # Wine keeps QT_QPA_PLATFORM from Windows programs, so the platform goes on the command line;
+        # the file without its drive (":" separates the platform's options), on the current drive Z:.
+        add_test(NAME ${name} COMMAND ${name} -platform "offscreen:configfile=${KOVALT_TEST_DATA}/screen1080.json")
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set(env
         "KOVALT_TEST_DATA=${KOVALT_TEST_DATA}"
         "KOVALT_FIXTURE_DIR=${KOVALT_FIXTURE_DIR}"
@@ -18,6 +28,12 @@ function(kovalt_add_test name)
         ${T_ENV})
     if(T_GUI)
         list(APPEND env "QT_QPA_PLATFORM=offscreen:configfile=${KOVALT_TEST_DATA}/screen1080.json")
+    endif()
+    if(KOVALT_WIN_TOOLCHAIN)
+        # Under Wine: the build machine's paths on drive Z:, the prefix and the broker.
+        list(TRANSFORM env REPLACE "^([A-Za-z0-9_]+)=(/|\\$<TARGET_FILE)" "\\1=Z:\\2")
+        list(APPEND env ${KOVALT_WIN_TEST_ENV})
+        list(APPEND T_FIXTURES wine fixturebroker)
     endif()
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
     if(T_FIXTURES)

@@ -41,6 +41,14 @@
 include_guard(GLOBAL)
 include(ExternalProject)
 
+# The Windows build runs its own tests under Wine (KovaltWindowsTests.cmake); the Win32 layer's
+# GoogleTest programs and the oracle probes are the Linux build's.
+if(KOVALT_WIN_TOOLCHAIN)
+    set(KOVALT_WINE_TESTS OFF)
+    include(${CMAKE_CURRENT_LIST_DIR}/KovaltWindowsTests.cmake)
+    return()
+endif()
+
 set(KOVALT_MINGW_TOOLCHAIN "${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake")
 find_program(KOVALT_MINGW_CXX NAMES x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++
              x86_64-w64-mingw32-g++-win32 DOC "mingw-w64 C++ compiler for the Win32 tests")

@@ -182,7 +182,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
-        const QString d = dir.path() + u'/';
+        // The program directory as the module commands show it, with the system's separators.
+        const QString d = QDir::toNativeSeparators(dir.path() + u'/');
         const QMap<QString, QString> before = Snapshot(dir.path());
 
         const AdminRun run = RunAdmin({QStringLiteral("--dir"), dir.path(), QStringLiteral("modules")});
@@ -247,7 +248,8 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder/kovalt05.ini")));
         for (QString& arg : args)
             arg.replace(QStringLiteral("%DIR%"), dir.path());
-        message.replace(QStringLiteral("%DIR%"), dir.path());
+        // Paths are shown as the system writes them (C:\\Kovalt05\\kovalt05.ini on Windows).
+        message = QDir::toNativeSeparators(message.replace(QStringLiteral("%DIR%"), dir.path()));
         const QMap<QString, QString> before = Snapshot(dir.path());
 
         const AdminRun run = RunAdmin(args);

@@ -1,7 +1,11 @@
 #include "app/singleinstance.h"
 
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using kovalt::SingleInstance;
 
@@ -40,13 +44,30 @@ private slots:
     void secondClaim_activatesFirstAndIsRefused()
     {
         const QString path = QCoreApplication::applicationFilePath() + QStringLiteral(".guard-test");
-        SingleInstance first(path);
-        QVERIFY(first.claim());
-        QSignalSpy activated(&first, &SingleInstance::activateRequested);
+        // The first instance answers on a thread of its own, as another process would: a pipe may
+        // hold back the second's message until the first has read it (Wine's pipes do).
+        QThread owner;
+        owner.start();
+        QObject context;
+        context.moveToThread(&owner);
+        SingleInstance* first = nullptr;
+        bool claimed = false;
+        std::atomic<int> activations{0};
+        QMetaObject::invokeMethod(&context, [&] {
+            first = new SingleInstance(path);
+            claimed = first->claim();
+            QObject::connect(first, &SingleInstance::activateRequested, first, [&] { ++activations; });
+        }, Qt::BlockingQueuedConnection);
+        const auto endFirst = qScopeGuard([&] {
+            QMetaObject::invokeMethod(&context, [&] { delete first; }, Qt::BlockingQueuedConnection);
+            owner.quit();
+            owner.wait();
+        });
+        QVERIFY(claimed);
 
         SingleInstance second(path.toUpper());
         QVERIFY(!second.claim());
-        QVERIFY(activated.wait(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(activations.load(), 1, 5000);
 
         SingleInstance elsewhere(path + QStringLiteral("-copy"));
         QVERIFY(elsewhere.claim());

@@ -160,6 +160,7 @@ private slots:
         const QString dump = site->server.path() + "/argdump.out";
         qputenv("ARGDUMP_OUT", dump.toUtf8());
         MessageBox::setNextAnswer(MessageBox::ResultOk);
+        const InstallerFolderCurrent current(site->programDir());
 
         auto bar = makeBar();
         bar->show();
@@ -181,7 +182,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 10000);
         const QStringList dumped = QString::fromUtf8(ReadAll(dump)).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(dumped.size(), 3);
-        QCOMPARE(dumped[1], QFileInfo(site->at("setupkovalt05.exe")).canonicalFilePath());
+        QCOMPARE(QDir::fromNativeSeparators(dumped[1]), QFileInfo(site->at("setupkovalt05.exe")).canonicalFilePath());
         QCOMPARE(dumped[2], "/DIR=" + site->programDir());
 
         // FormClose never ran; the destruction saves the position only.

@@ -18,6 +18,8 @@ struct MariaDbInfo {
     QString password;
     QString database;
     QString rootUser;
+    QString adminUser;     // root's rights over TCP, for programs without the socket
+    QString adminPassword;
     QString error;
 
     bool valid() const { return error.isEmpty(); }
@@ -42,6 +44,8 @@ struct MariaDbInfo {
         info.password = values.value(QStringLiteral("PASSWORD"));
         info.database = values.value(QStringLiteral("DATABASE"));
         info.rootUser = values.value(QStringLiteral("ROOT_USER"));
+        info.adminUser = values.value(QStringLiteral("ADMIN_USER"));
+        info.adminPassword = values.value(QStringLiteral("ADMIN_PASSWORD"));
         if (info.port <= 0 || info.socket.isEmpty() || info.user.isEmpty())
             info.error = QStringLiteral("incomplete MariaDB fixture info in '%1'").arg(path);
         return info;
@@ -56,8 +60,15 @@ public:
         mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "cp1250");
         unsigned timeout = 10;
         mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+#ifdef Q_OS_WIN
+        // No Unix socket on Windows: the administrator account over TCP.
+        if (!mysql_real_connect(mysql_, info.host.toUtf8().constData(), info.adminUser.toUtf8().constData(),
+                                info.adminPassword.toUtf8().constData(), nullptr, static_cast<unsigned>(info.port),
+                                nullptr, 0))
+#else
         if (!mysql_real_connect(mysql_, "localhost", info.rootUser.toUtf8().constData(), "", nullptr, 0,
                                 info.socket.toUtf8().constData(), 0))
+#endif
             error_ = QString::fromUtf8(mysql_error(mysql_));
     }
     ~RootSession() { mysql_close(mysql_); }

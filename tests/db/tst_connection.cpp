@@ -12,10 +12,16 @@
 
 #include <thread>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+// windows.h names the printer function SetPort as a macro, which would rename ZConnection's.
+#undef SetPort
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(kovalt::TextEncoding)
 
@@ -27,6 +33,22 @@ constexpr unsigned kAccessDenied = 1045;   // ER_ACCESS_DENIED_ERROR
 constexpr unsigned kDatabaseDenied = 1044; // ER_DBACCESS_DENIED_ERROR
 constexpr unsigned kCannotConnect = 2002;  // CR_CONNECTION_ERROR
 
+#ifdef Q_OS_WIN
+using SocketHandle = SOCKET;
+using socklen_t = int;
+constexpr SocketHandle kNoSocket = INVALID_SOCKET;
+inline int CloseSocket(SocketHandle s) { return ::closesocket(s); }
+// Winsock wants its start-up call once per process before the first socket.
+[[maybe_unused]] const bool kWinsockStarted = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+#else
+using SocketHandle = int;
+constexpr SocketHandle kNoSocket = -1;
+inline int CloseSocket(SocketHandle s) { return ::close(s); }
+#endif
+
 // A TCP socket bound to 127.0.0.1 on a free port, closed with the object.
 class LocalSocket {
 public:
@@ -36,7 +58,7 @@ public:
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        if (fd_ == kNoSocket || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             return;
         port_ = ntohs(addr.sin_port);
@@ -46,14 +68,14 @@ public:
     LocalSocket& operator=(const LocalSocket&) = delete;
 
     int port() const { return port_; }
-    bool listen() { return fd_ >= 0 && ::listen(fd_, 4) == 0; }
+    bool listen() { return fd_ != kNoSocket && ::listen(fd_, 4) == 0; }
     void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
+        if (fd_ != kNoSocket) CloseSocket(fd_);
+        fd_ = kNoSocket;
     }
 
 private:
-    int fd_ = -1;
+    SocketHandle fd_ = kNoSocket;
     int port_ = 0;
 };
 
@@ -128,6 +150,8 @@ private slots:
         QVERIFY(kovalt::DbClient() != nullptr);
     }
 
+#ifndef Q_OS_WIN
+    // Linux opens the client library at run time; Windows links it, so there is no loader there.
     void loader_namesMissingFileOrFunction_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("named");
@@ -145,6 +169,7 @@ private slots:
         QVERIFY2(error.contains(named), qPrintable(error));
         QVERIFY(!lib.init);
     }
+#endif
 
     void testConnection_followsActiveBlock_data() {
         QTest::addColumn<QString>("ini");

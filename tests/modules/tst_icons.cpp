@@ -51,6 +51,14 @@ public:
             m_staleIcon = false;
             return;
         }
+#else
+        // Windows ignores a folder's read-only attribute; under Wine the Linux /proc/self (drive Z:)
+        // is a folder that refuses every new file, whoever asks.
+        if (QFileInfo(QStringLiteral("Z:/proc/self")).isDir()) {
+            m_path = QStringLiteral("Z:/proc/self");
+            m_staleIcon = false;
+            return;
+        }
 #endif
         Touch(m_path + "/icn.ico", staleIcon);
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
@@ -59,7 +67,7 @@ public:
 #ifndef Q_OS_WIN
         if (!m_mountPoint.isEmpty()) ::umount2(m_mountPoint.toLocal8Bit().constData(), MNT_DETACH);
 #endif
-        if (!m_path.startsWith("/proc"))
+        if (!m_path.contains("/proc/self"))
             QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QString Path() const {

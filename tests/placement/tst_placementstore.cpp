@@ -301,13 +301,25 @@ void TestPlacementStore::storeFile_matchesProgramNameWithoutCase() {
     for (const QString& name : existing)
         WriteIni(Path(name), QStringLiteral("[LogON]\nIP=1.2.3.4\n"));
     PlacementStore store = Store();
+#ifdef Q_OS_WIN
+    // Windows' file names ignore case: every spelling names the one file, which the store uses.
+    QCOMPARE(QDir::fromNativeSeparators(store.FilePath()).toLower(), Path(used).toLower());
+#else
     QCOMPARE(store.FilePath(), Path(used));
+#endif
     store.WriteInteger(QStringLiteral("FontColor"), 0);
 
     QStringList expectedNames = existing;
     if (!expectedNames.contains(used)) expectedNames.append(used);
     expectedNames.sort();
-    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files, QDir::Name), expectedNames);
+    QStringList names = QDir(m_dir->path()).entryList(QDir::Files, QDir::Name);
+#ifdef Q_OS_WIN
+    for (QStringList* list : {&expectedNames, &names}) {
+        for (QString& name : *list) name = name.toLower();
+        list->removeDuplicates();
+    }
+#endif
+    QCOMPARE(names, expectedNames);
     QVERIFY(ReadBytes(Path(used)).endsWith("[TForm3]\r\nFontColor=0\r\n"));
     QCOMPARE(store.ReadInteger(QStringLiteral("FontColor"), -1), 0);
 }
@@ -325,7 +337,7 @@ void TestPlacementStore::switchedStore_readsSettingsSectionThenOwnAgain() {
     store.SetSectionName(QString());
     QCOMPARE(store.ReadString(QStringLiteral("IP"), QStringLiteral("none")), QStringLiteral("none"));
     store.SetFileName(QString());
-    QCOMPARE(store.FilePath(), Path(QStringLiteral("bar.ini")));
+    QCOMPARE(QDir::fromNativeSeparators(store.FilePath()), Path(QStringLiteral("bar.ini")));
     QCOMPARE(store.Section(), QStringLiteral("TForm3"));
     QCOMPARE(store.ReadString(QStringLiteral("IP"), {}), QStringLiteral("own"));
 

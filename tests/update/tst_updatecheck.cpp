@@ -249,6 +249,7 @@ void TestUpdateCheck::handOff_downloadsLogsStartsInstallerAndEnds() {
         kovalt::SetProgramDirOverride(QString());
         qunsetenv("ARGDUMP_OUT");
     });
+    const InstallerFolderCurrent current(site.programDir());
     TestHost host;
     host.dir = site.programDir();
     host.realStart = true;
@@ -288,7 +289,7 @@ void TestUpdateCheck::handOff_downloadsLogsStartsInstallerAndEnds() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 10000);
     const QStringList dumped = QString::fromUtf8(ReadAll(dump)).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(dumped.size(), 3);
-    QCOMPARE(dumped[1], QFileInfo(site.at(kExe)).canonicalFilePath());
+    QCOMPARE(QDir::fromNativeSeparators(dumped[1]), QFileInfo(site.at(kExe)).canonicalFilePath());
     QCOMPARE(dumped[2], QStringLiteral("/DIR=") + site.programDir());
 }
 

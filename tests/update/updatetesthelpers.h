@@ -25,6 +25,29 @@ inline const QString kHandOffText =
 // The program file's time, and so the local version.
 inline const QDateTime kProgramTime(QDate(2026, 3, 14), QTime(9, 26, 52), Qt::LocalTime);
 
+// Windows starts a bare program name from the running program's own folder first, then from the
+// current one. A test's program directory is not the test program's folder, so on Windows it is
+// made the current folder while the installer is started (the bar's real folder comes first).
+class InstallerFolderCurrent {
+public:
+    explicit InstallerFolderCurrent(const QString& programDir) {
+#ifdef Q_OS_WIN
+        m_old = QDir::currentPath();
+        QDir::setCurrent(programDir);
+#else
+        Q_UNUSED(programDir);
+#endif
+    }
+    ~InstallerFolderCurrent() {
+        if (!m_old.isEmpty()) QDir::setCurrent(m_old);
+    }
+    InstallerFolderCurrent(const InstallerFolderCurrent&) = delete;
+    InstallerFolderCurrent& operator=(const InstallerFolderCurrent&) = delete;
+
+private:
+    QString m_old;
+};
+
 inline QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -13,6 +13,8 @@
 #ifndef Q_OS_WIN
 #include <sys/time.h>
 #include <unistd.h>
+#else
+#include <windows.h>
 #endif
 
 using namespace kovalt;
@@ -40,6 +42,20 @@ void SetMTime(const QString& path, const QDateTime& when) {
                                   {time_t(ms / 1000), suseconds_t(ms % 1000 * 1000)}};
         if (utimes(QFile::encodeName(path).constData(), times) != 0)
             qFatal("cannot set the time of %s", qPrintable(path));
+        return;
+    }
+#else
+    if (QFileInfo(path).isDir()) {
+        // QFile opens no folder; Windows does with backup semantics.
+        HANDLE dir = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(path).utf16()),
+                                 FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        // 100 ns ticks since 1601-01-01.
+        const quint64 ticks = quint64(when.toMSecsSinceEpoch() + 11644473600000LL) * 10000ULL;
+        FILETIME ft{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
+        const bool set = dir != INVALID_HANDLE_VALUE && SetFileTime(dir, nullptr, nullptr, &ft);
+        if (dir != INVALID_HANDLE_VALUE) CloseHandle(dir);
+        if (!set) qFatal("cannot set the time of %s", qPrintable(path));
         return;
     }
 #endif
@@ -261,8 +277,11 @@ void TestFileUtil::writeFileAtomic_createsAndReplaces() {
     QVERIFY(QFile::setPermissions(path, ownerOnly));
     WriteFileAtomic(path, "second, longer");
     QCOMPARE(ReadBytes(path), QByteArray("second, longer"));
-    // A file kept from others' eyes stays so.
+#ifndef Q_OS_WIN
+    // A file kept from others' eyes stays so. (Windows keeps that in the folder's access list,
+    // which the replacement file inherits; its files have no mode bits.)
     QCOMPARE(QFile::permissions(path) & kModeBits, ownerOnly);
+#endif
     WriteFileAtomic(path, "");
     QCOMPARE(ReadBytes(path), QByteArray());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kovalt05.ini"});

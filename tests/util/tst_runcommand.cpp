@@ -138,8 +138,14 @@ void TestRunCommand::resolveProgram_data() {
                                     << "path/third.exe";
     QTest::newRow(".exe appended to a name without extension") << "third"
                                                                << "path/third.exe";
+#ifdef Q_OS_WIN
+    // Windows takes the first file of the name it finds; the start then fails on it.
+    QTest::newRow("a file that cannot run is still the one found") << "plain.exe"
+                                                                   << "prog/plain.exe";
+#else
     QTest::newRow("a file that cannot run is passed over") << "plain.exe"
                                                            << "path/plain.exe";
+#endif
     QTest::newRow("a name with a folder is taken from the current folder") << "sub/tool.exe"
                                                                            << "cwd/sub/tool.exe";
     QTest::newRow("a path through .. is taken as it stands") << "../path/tool.exe"
@@ -199,7 +205,13 @@ void TestRunCommand::runCommand_takesProgramDirFirst() {
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 20000);
     const QStringList dump = Dump(out);
     QCOMPARE(dump.size(), 3);
+#ifdef Q_OS_WIN
+    // CreateProcessW looks in the folder of the running program file (this test's, where no
+    // argdump is), then in the current folder, and before PATH.
+    QCOMPARE(Canonical(dump[1]), Canonical(m_dir->filePath("cwd/argdump.exe")));
+#else
     QCOMPARE(Canonical(dump[1]), Canonical(m_dir->filePath("prog/argdump.exe")));
+#endif
     QCOMPARE(dump[2], QStringLiteral("x"));
     QVERIFY(!QFileInfo::exists(m_dir->filePath("cwd/argdump.out")));
 }
@@ -228,7 +240,12 @@ void TestRunCommand::runCommand_missingProgramGivesFalse() {
     QVERIFY(CopyProgram(m_dir->filePath("path/argdump.exe")));
     QFile plain(m_dir->filePath("prog/plain.exe"));
     QVERIFY(plain.open(QIODevice::WriteOnly));
+#ifdef Q_OS_WIN
+    // Not a script: Wine would run a "#!" file as a Linux program, where Windows refuses it.
+    plain.write("no program\n");
+#else
     plain.write("#!/bin/sh\n");
+#endif
     plain.close();
     line.replace(u'@', m_dir->path());
     QVERIFY(!RunCommand(line, false, false));

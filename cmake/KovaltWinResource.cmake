@@ -1,0 +1,17 @@
+# kovalt_win_resource(<target> FILE <file name> DESCRIPTION <text>): the program's Windows resource,
+# app/win32/kovalt05.ico and version information (product Kovalt05, the project's version).
+# The description is ASCII: windres reads the script in the ANSI code page of the build machine.
+function(kovalt_win_resource target)
+    if(NOT WIN32)
+        return()
+    endif()
+    cmake_parse_arguments(R "" "FILE;DESCRIPTION" "" ${ARGN})
+    set(KOVALT_RC_FILE "${R_FILE}")
+    set(KOVALT_RC_DESCRIPTION "${R_DESCRIPTION}")
+    get_filename_component(KOVALT_RC_NAME "${R_FILE}" NAME_WE)
+    set(KOVALT_RC_ICON "${CMAKE_SOURCE_DIR}/app/win32/kovalt05.ico")
+    set(rc "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc")
+    configure_file("${CMAKE_SOURCE_DIR}/app/win32/version.rc.in" "${rc}" @ONLY)
+    target_sources(${target} PRIVATE "${rc}")
+    set_property(SOURCE "${rc}" APPEND PROPERTY OBJECT_DEPENDS "${KOVALT_RC_ICON}")
+endfunction()
