@@ -67,10 +67,11 @@ int KeyGen(const QString& file) {
         throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(Shown(file), temp.errorString()));
     if (temp.write(text) != text.size() || !temp.flush())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(Shown(file), temp.errorString()));
-    const QString tempPath = temp.fileName();
     temp.close();
-    // QFile::rename refuses an existing target (and, on Linux, does so atomically).
-    if (!QFile::rename(tempPath, target.absoluteFilePath())) {
+    // The temporary file renames itself: a plain QFile::rename of its name fails on Windows while
+    // the temporary file object still owns it. Neither replaces an existing target (on Linux
+    // atomically).
+    if (!temp.rename(target.absoluteFilePath())) {
         if (QFileInfo::exists(file))
             throw Error(QStringLiteral("\"%1\" already exists; a key file is never overwritten").arg(Shown(file)));
         throw Error(QStringLiteral("Cannot create file \"%1\".").arg(Shown(file)));

@@ -41,7 +41,12 @@ private slots:
         constexpr auto anyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                 QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
                                 QFile::ExeOther;
+#ifdef Q_OS_WIN
+        // Windows gives the file its folder's permissions; the README tells publishers so.
+        Q_UNUSED(anyone);
+#else
         QCOMPARE(QFile::permissions(path) & anyone, QFile::ReadOwner | QFile::WriteOwner);
+#endif
         // Nothing else is left in the folder, and a second key differs.
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("vydavatel.key")});

@@ -219,6 +219,8 @@ private slots:
         const QString dump = site->server.path() + "/argdump.out";
         qputenv("ARGDUMP_OUT", dump.toUtf8());
         MessageBox::setNextAnswer(MessageBox::ResultOk);
+        // Windows looks for the installer in the running program's folder first.
+        const InstallerFolderCurrent current(site->programDir());
 
         auto bar = makeBar();
         bar->show();

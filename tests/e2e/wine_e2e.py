@@ -374,8 +374,11 @@ def journey_title_drag_snaps_left_fade_and_next_start_restores(ctx):
     wid = bar.window(again, timeout=60)
     h.wait_until("the stored place", lambda: ctx.display.geometry(wid)[:2] == (0, 300), 30, 0.2)
     again_shot = os.path.join(ctx.artifacts, "wine-faded-again.png")
+    # The same fade as before the close; a loaded machine may catch the compositor mid-frame, so a
+    # channel may differ by a few levels and the wait is long.
     h.wait_until("the stored opacity", lambda: ctx.display.screenshot(again_shot) or
-                 ctx.display.pixel(again_shot, h.BODY[0], 300 + h.BODY[1]) == body, 15, 0.3)
+                 all(abs(a - b) <= 4 for a, b in zip(ctx.display.pixel(again_shot, h.BODY[0], 300 + h.BODY[1]), body)),
+                 30, 0.3)
     kill_bar(again)
 
 

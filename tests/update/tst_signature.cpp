@@ -275,6 +275,9 @@ private slots:
 
     // The other direction of the test with the independent signer: what we sign, OpenSSL verifies.
     void ourSignature_verifiesWithAnIndependentImplementation() {
+#ifdef Q_OS_WIN
+        QSKIP("A Windows program under Wine cannot start Debian's Python; the Linux build runs this case.");
+#endif
         const QString python = qEnvironmentVariable("KOVALT_FTP_PYTHON", QStringLiteral("/usr/bin/python3"));
         const QByteArray text = kovalt::SignatureFileText(Release(), kSeed);
         const QList<QByteArray> lines = text.split('\n');

@@ -180,6 +180,9 @@ private slots:
     }
 
     void independentSigner_isAccepted() {
+#ifdef Q_OS_WIN
+        QSKIP("A Windows program under Wine cannot start Debian's Python; the Linux build runs this case.");
+#endif
         UpdateSite site;
         QVERIFY(site.prepare());
         QVERIFY(site.publishData(QStringLiteral("newer.ver")));
