@@ -25,18 +25,51 @@ QString ExpandProgramDir(const QString& value, const QString& programDir) {
     return ReplaceNoCase(value, QStringLiteral("{path}"), programDir);
 }
 
+QList<ModuleSection> ScanModuleList(const QStringList& lines, const QString& programDir) {
+    QList<ModuleSection> sections;
+    int slot = 0;
+    for (int s = 1; s <= MaxTiles; ++s) {
+        ModuleSection entry;
+        entry.section = SectionName(s);
+        if (!IniHasKey(lines, entry.section, QStringLiteral("Modulnazev"))) {
+            if (IniHasSection(lines, entry.section)) {
+                entry.leftOut = LeftOut::NoName;
+                sections.append(entry);
+            }
+            continue;
+        }
+        const QString command = IniReadString(lines, entry.section, QStringLiteral("Modulexe"), QString());
+        entry.programPath = ExpandProgramDir(CestaProgramu(command), programDir);
+        if (!FileExists(entry.programPath)) {
+            entry.leftOut = LeftOut::ProgramMissing;
+        } else {
+            entry.slot = ++slot;
+            entry.module = {IniReadString(lines, entry.section, QStringLiteral("Modulnazev"), QString()),
+                            ExpandProgramDir(command, programDir),
+                            IniReadString(lines, entry.section, QStringLiteral("Modulpopis"), QString())};
+        }
+        sections.append(entry);
+    }
+    return sections;
+}
+
+QString LeftOutText(LeftOut reason) {
+    switch (reason) {
+    case LeftOut::NoName:
+        return QStringLiteral("no Modulnazev");
+    case LeftOut::ProgramMissing:
+        return QStringLiteral("program missing");
+    case LeftOut::None:
+        break;
+    }
+    return {};
+}
+
 QList<ModuleEntry> ReadModuleList(const QString& programDir) {
     const QStringList lines = ReadTextFileOrEmpty(InDir(programDir, ListFile)).lines;
     QList<ModuleEntry> modules;
-    for (int s = 1; s <= MaxTiles; ++s) {
-        const QString section = SectionName(s);
-        if (!IniHasKey(lines, section, QStringLiteral("Modulnazev"))) continue;
-        const QString command = IniReadString(lines, section, QStringLiteral("Modulexe"), QString());
-        if (!FileExists(ExpandProgramDir(CestaProgramu(command), programDir))) continue;
-        modules.append({IniReadString(lines, section, QStringLiteral("Modulnazev"), QString()),
-                        ExpandProgramDir(command, programDir),
-                        IniReadString(lines, section, QStringLiteral("Modulpopis"), QString())});
-    }
+    for (const ModuleSection& section : ScanModuleList(lines, programDir))
+        if (section.leftOut == LeftOut::None) modules.append(section.module);
     return modules;
 }
 

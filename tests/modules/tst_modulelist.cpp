@@ -147,6 +147,34 @@ private slots:
         QCOMPARE(ReadModuleList(m_dir), want);
     }
 
+    // Every present section with its decision, in the order and slots module mode gives them.
+    void scan_leftOutSectionsWithReasons_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QStringList>("expected"); // section|slot|reason|program path, {dir} for the program dir
+
+        QTest::newRow("shown, no name, program missing, shown")
+            << "[04]\nModulnazev=D\nModulexe={path}a.exe\n[02]\nModulexe={path}a.exe\n"
+               "[03]\nModulnazev=C\nModulexe={path}c.exe\n[01]\nModulnazev=A\nModulexe={path}a.exe\n"
+            << QStringList{"01|1||{dir}a.exe", "02|0|no Modulnazev|", "03|0|program missing|{dir}c.exe",
+                           "04|2||{dir}a.exe"};
+        QTest::newRow("empty section, blanks inside the brackets")
+            << "[ 05 ]\n[06]\n;Modulnazev=X\n" << QStringList{"05|0|no Modulnazev|", "06|0|no Modulnazev|"};
+        QTest::newRow("sections outside 01 to 50 not listed")
+            << "[00]\nModulnazev=X\n[51]\n[1]\nModulnazev=Y\n" << QStringList{};
+        QTest::newRow("no file") << QString() << QStringList{};
+    }
+    void scan_leftOutSectionsWithReasons() {
+        QFETCH(QString, ini);
+        QFETCH(QStringList, expected);
+        WriteBytes(m_dir + "a.exe", "MZ");
+        QStringList got;
+        for (const ModuleSection& s : ScanModuleList(ini.split(u'\n'), m_dir)) {
+            QCOMPARE(s.slot > 0, s.leftOut == LeftOut::None);
+            got << s.section + u'|' + QString::number(s.slot) + u'|' + LeftOutText(s.leftOut) + u'|' + s.programPath;
+        }
+        QCOMPARE(got, QString(expected.join(u'\n')).replace("{dir}", m_dir).split(u'\n', Qt::SkipEmptyParts));
+    }
+
     void read_directoryWithProgramNameIsNoProgram() {
         WriteBytes(m_dir + "moduly.ini", "[01]\r\nModulnazev=A\r\nModulexe={path}sub\r\n");
         QVERIFY(QDir(m_dir).mkdir("sub"));
