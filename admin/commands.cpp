@@ -9,6 +9,7 @@
 #include "update/idftp.h"
 #include "update/updatecheck.h"
 #include "util/fileutil.h"
+#include "util/programfiles.h"
 #include "util/textfile.h"
 
 #include <QDir>
@@ -17,8 +18,8 @@
 namespace kovalt::admin {
 
 namespace {
-const QString kSettingsFile = QStringLiteral("kovalt05.ini");
-const QString kModuleList = QStringLiteral("moduly.ini");
+const QString kSettingsFile = ProgramFiles::Settings();
+const QString kModuleList = ProgramFiles::ModuleList();
 const QChar kTab = u'\t';
 
 // The bar reads a missing file as empty; here that is almost always a wrong --dir, so it is an error.
@@ -111,12 +112,12 @@ int Modules(const QString& dir) {
 
 int CheckUpdate(const QString& dir) {
     ReadRequired(dir + kSettingsFile);
-    if (FileExists(dir + QStringLiteral("unit3.cpp")))
+    if (HasDeveloperMarker(dir))
         PrintError(
             QStringLiteral("note: the developer marker unit3.cpp is present, so the bar itself skips this check"));
-    if (!FileExists(dir + QStringLiteral("kovalt05.exe")))
+    if (!FileExists(dir + ProgramFiles::Program()))
         PrintError(QStringLiteral("note: kovalt05.exe is missing, so its date counts as 1899-12-30 00:00:00"));
-    const QString local = LocalVersionText(FromDateTime(FileDateTimeOf(dir + QStringLiteral("kovalt05.exe"))));
+    const QString local = LocalVersion(dir);
     UpdateResult result;
     QTemporaryDir scratch;
     if (scratch.isValid()) {

@@ -1,4 +1,5 @@
 #include "layout.h"
+#include "colours.h"
 #include "gradientpanel.h"
 
 #include <QColor>
@@ -130,7 +131,7 @@ void ApplyScrollStep(TileList& list, QWidget* form, const ScrollStep& step) {
     }
     if (GradientPanel* entering = list.Panels[step.entering]) {
         entering->setParent(form);
-        entering->SetFrameColor(step.enteringRed ? QColor(255, 0, 0) : QColor(0, 0, 0));
+        entering->SetFrameColor(FromColorRef(step.enteringRed ? Colours::Red : Colours::Black));
         entering->move(entering->x(), step.enteringTop);
         entering->show();
     }

@@ -2,15 +2,13 @@
 
 #include "util/fileutil.h"
 #include "util/ini.h"
+#include "util/programfiles.h"
 #include "util/strutil.h"
 #include "util/textfile.h"
 
 namespace kovalt {
 
 namespace {
-const QString ListFile = QStringLiteral("moduly.ini");
-const QString FirstBackup = QStringLiteral("moduly.ori");
-const QString LastBackup = QStringLiteral("moduly.old");
 
 QString SectionName(int s) {
     return PadLeftWith(QString::number(s), u'0', 2);
@@ -66,7 +64,7 @@ QString LeftOutText(LeftOut reason) {
 }
 
 QList<ModuleEntry> ReadModuleList(const QString& programDir) {
-    const QStringList lines = ReadTextFileOrEmpty(InDir(programDir, ListFile)).lines;
+    const QStringList lines = ReadTextFileOrEmpty(InDir(programDir, ProgramFiles::ModuleList())).lines;
     QList<ModuleEntry> modules;
     for (const ModuleSection& section : ScanModuleList(lines, programDir))
         if (section.leftOut == LeftOut::None) modules.append(section.module);
@@ -86,9 +84,10 @@ QStringList ModuleListLines(const QList<ModuleEntry>& modules, const QDateTime& 
 
 void WriteModuleList(const QString& programDir, const QList<ModuleEntry>& modules, const QDateTime& written) {
     const QStringList lines = ModuleListLines(modules, written);
-    const QString list = InDir(programDir, ListFile);
-    if (!FileExists(InDir(programDir, FirstBackup))) CopyFileWithDate(list, InDir(programDir, FirstBackup));
-    CopyFileWithDate(list, InDir(programDir, LastBackup));
+    const QString list = InDir(programDir, ProgramFiles::ModuleList());
+    const QString firstBackup = InDir(programDir, ProgramFiles::ModuleListFirstBackup());
+    if (!FileExists(firstBackup)) CopyFileWithDate(list, firstBackup);
+    CopyFileWithDate(list, InDir(programDir, ProgramFiles::ModuleListLastBackup()));
     WriteTextFile(list, lines, TextEncoding::Ansi);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colours.h"
 #include "layout.h"
 #include "tilelist.h"
 
@@ -26,7 +27,7 @@ struct ModuleTileControls {
 /// right end. Sets Panels, Captions, Icons and Tops of slot j and every control's tag to j.
 /// The caller connects the events and fills the picture (NastavIkonu).
 ModuleTileControls MakeModuleTile(TileList& list, QWidget* form, int j, int w, const TilePlacement& placement,
-                                  const QColor& textColor = QColor(255, 255, 255));
+                                  const QColor& textColor = FromColorRef(Colours::White));
 
 /// What moves with a module when the tiles are reordered.
 struct TileContent {

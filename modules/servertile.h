@@ -1,5 +1,6 @@
 #pragma once
 
+#include "colours.h"
 #include "layout.h"
 #include "tilelist.h"
 
@@ -33,6 +34,6 @@ QImage ServerNumberPicture(int j);
 /// every control's tag to j. A double click on the caption or the picture is the panel's double
 /// click; the caller connects the panel's doubleClicked.
 ServerTileControls MakeServerTile(TileList& list, QWidget* form, int j, const TilePlacement& placement,
-                                  const QColor& textColor = QColor(255, 255, 255));
+                                  const QColor& textColor = FromColorRef(Colours::White));
 
 } // namespace kovalt

@@ -5,7 +5,9 @@
 #include "util/error.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
+#include "util/programfiles.h"
 #include "util/runcommand.h"
+#include "util/settingskeys.h"
 #include "util/strutil.h"
 #include "util/textfile.h"
 
@@ -21,11 +23,9 @@
 namespace kovalt {
 
 namespace {
-const QString kSection = QStringLiteral("LogOn");
 const QString kCaption = QStringLiteral("Kovalt05");
-const QString kVersionFile = QStringLiteral("setupkovalt05.ver");
-const QString kInstaller = QStringLiteral("setupkovalt05.exe");
-const QString kDeveloperMarker = QStringLiteral("unit3.cpp");
+const QString kVersionFile = ProgramFiles::VersionFile();
+const QString kInstaller = ProgramFiles::Installer();
 
 // The system's long time format without its time zone, which the suite's time texts never show.
 QString LongTimeText(const QTime& time) {
@@ -59,9 +59,9 @@ void MakeExecutable(const QString& path) {
 }
 
 void AppendUpdateLog(const QString& programDir, const QString& line) {
-    const QString folder = programDir + QStringLiteral("updlog");
+    const QString folder = programDir + ProgramFiles::UpdateLogFolder();
     QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/kovalt05.log");
+    const QString path = folder + u'/' + ProgramFiles::UpdateLog();
     TextFile log;
     if (FileExists(path)) log = ReadTextFile(path);
     log.lines.append(line);
@@ -107,17 +107,26 @@ QString UpdateHost::ProgramDirectory() const {
     return ProgramDir();
 }
 
+QString LocalVersion(const QString& programDir) {
+    return LocalVersionText(FromDateTime(FileDateTimeOf(programDir + ProgramFiles::Program())));
+}
+
+bool HasDeveloperMarker(const QString& programDir) {
+    return FileExists(programDir + ProgramFiles::DeveloperMarker());
+}
+
 UpdateSettings ReadUpdateSettings(const QString& iniPath) {
     // One read of the file serves every key; the lookups are those of a fresh read per key.
     const QStringList lines = ReadTextFileOrEmpty(iniPath).lines;
     UpdateSettings s;
-    s.host = IniReadString(lines, kSection, QStringLiteral("FTP"), QStringLiteral("ftp.trenix.cz"));
-    s.user = IniReadString(lines, kSection, QStringLiteral("FTPuser"), QStringLiteral("trenix"));
-    s.password = IniReadString(lines, kSection, QStringLiteral("FTPpassword"), QStringLiteral("903168kwe"));
-    s.port = IniReadString(lines, kSection, QStringLiteral("FTPport"), QStringLiteral("21"));
-    s.passive = IniReadBool(lines, kSection, QStringLiteral("FTPpassive"), true);
-    s.dir = IniReadString(lines, kSection, QStringLiteral("FTPdir"), QStringLiteral("trenix/kovalt05"));
-    s.key = IniReadString(lines, kSection, QStringLiteral("FTPkey"), QString());
+    const QString section = LogOn::Section();
+    s.host = LogOn::FTP.Read(lines, section);
+    s.user = LogOn::FTPuser.Read(lines, section);
+    s.password = LogOn::FTPpassword.Read(lines, section);
+    s.port = LogOn::FTPport.Read(lines, section);
+    s.passive = LogOn::FTPpassive.Read(lines, section);
+    s.dir = LogOn::FTPdir.Read(lines, section);
+    s.key = LogOn::FTPkey.Read(lines, section);
     return s;
 }
 
@@ -160,7 +169,7 @@ QString SignatureLogLine(const QDateTime& now, const QString& reason) {
 }
 
 QString InstallerCommandLine(const QString& programDir) {
-    return QStringLiteral("setupkovalt05.exe /DIR=\"") + programDir + u'"';
+    return kInstaller + QStringLiteral(" /DIR=\"") + programDir + u'"';
 }
 
 void IdFTP1Work(UpdateHost& host) {
@@ -258,16 +267,16 @@ UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QS
 QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
     host.ProcessMessages();
     const QString dir = host.ProgramDirectory();
-    const UpdateSettings settings = ReadUpdateSettings(dir + QStringLiteral("kovalt05.ini"));
+    const UpdateSettings settings = ReadUpdateSettings(dir + ProgramFiles::Settings());
     QString outcome = QStringLiteral("N");
     SignatureFault refused = SignatureFault::None;
 
-    if (!FileExists(dir + kDeveloperMarker)) {
+    if (!HasDeveloperMarker(dir)) {
         host.SetProgressVisible(true);
-        const QString local = LocalVersionText(FromDateTime(FileDateTimeOf(dir + QStringLiteral("kovalt05.exe"))));
+        const QString local = LocalVersion(dir);
         const UpdateResult result =
             CheckForUpdate(IdFTP1, settings, dir, local, [&](const TextFile& version, const QString& remote) {
-                WriteTextFile(dir + QStringLiteral("verze.log"),
+                WriteTextFile(dir + ProgramFiles::VersionLog(),
                               {QStringLiteral("Verze programu: ") + local, QStringLiteral("Verze internet: ") + remote},
                               version.encoding);
             });

@@ -37,7 +37,7 @@ public:
     virtual QString ProgramDirectory() const;
 };
 
-/// The update settings, section "LogOn" of "kovalt05.ini".
+/// The update settings: the FTP keys of section [LogON] of "kovalt05.ini".
 struct UpdateSettings {
     QString host;
     QString user;
@@ -72,6 +72,10 @@ QString UpdateLogLine(const QDateTime& now);
 /// The update log line of a refused signed update: the stamp of UpdateLogLine, then
 /// " - NEPLATNÝ PODPIS: " and the reason.
 QString SignatureLogLine(const QDateTime& now, const QString& reason);
+/// The local version: the date of "kovalt05.exe" in programDir (with trailing separator) as LocalVersionText.
+QString LocalVersion(const QString& programDir);
+/// True when programDir holds the developer marker, which makes the bar skip the check.
+bool HasDeveloperMarker(const QString& programDir);
 /// "setupkovalt05.exe /DIR=" and the quoted program directory with its trailing separator.
 QString InstallerCommandLine(const QString& programDir);
 
