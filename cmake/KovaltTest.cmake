@@ -10,7 +10,7 @@ set(KOVALT_MARIADB_INFO "${CMAKE_BINARY_DIR}/mariadb-fixture")
 function(kovalt_add_test name)
     cmake_parse_arguments(T "GUI;NO_MEMCHECK;MEMCHECK_CHILDREN" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    target_link_libraries(${name} PRIVATE Qt6::Test kovalt_testsupport ${T_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
     set(env

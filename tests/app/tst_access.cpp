@@ -13,6 +13,8 @@
 #include "util/fileutil.h"
 #include "util/textfile.h"
 
+#include "support/testfiles.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDir>
@@ -30,19 +32,6 @@
 using kovalt::MessageBox;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 int ClosedPort()
 {

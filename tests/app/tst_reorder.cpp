@@ -9,6 +9,8 @@
 #include "util/fileutil.h"
 #include "util/textfile.h"
 
+#include "support/testfiles.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -28,12 +30,6 @@
 using kovalt::TileCaption;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The module number of a program "mNN.exe".
 int ModuleOf(const QString& path) { return QFileInfo(path).completeBaseName().mid(1).toInt(); }

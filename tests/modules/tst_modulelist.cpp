@@ -5,6 +5,8 @@
 #include "util/error.h"
 #include "util/fileutil.h"
 
+#include "support/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,18 +16,6 @@
 using namespace kovalt;
 
 namespace {
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
 void SetModified(const QString& path, const QDateTime& when) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -74,7 +64,7 @@ private slots:
     }
 
     void read_sampleFileKeepsExistingProgramsInSectionOrder() {
-        QFile::copy(QString::fromLocal8Bit(qgetenv("KOVALT_TEST_DATA")) + "/modules/moduly.ini", m_dir + "moduly.ini");
+        QFile::copy(TestData("modules/moduly.ini"), m_dir + "moduly.ini");
         for (const char* program : {"ucto.exe", "sklad.exe", "jedna.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
