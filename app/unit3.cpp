@@ -4,7 +4,7 @@
 #include "app/flatprogressbar.h"
 #include "app/picture.h"
 #include "app/windowmath.h"
-#include "modules/colours.h"
+#include "tiles/colours.h"
 #include "util/strutil.h"
 
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/windowmath.h"
-#include "modules/colours.h"
-#include "modules/gradientpanel.h"
-#include "modules/tilewidgets.h"
+#include "tiles/colours.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/tilewidgets.h"
 
 #include <QFileInfo>
 #include <QFrame>

@@ -1,6 +1,6 @@
-#include "modules/icons.h"
+#include "tiles/icons.h"
 #include "modules/modulelist.h"
-#include "modules/moduletile.h"
+#include "tiles/moduletile.h"
 #include "util/codepage.h"
 #include "util/error.h"
 #include "util/fileutil.h"

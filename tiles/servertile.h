@@ -1,8 +1,8 @@
 #pragma once
 
 #include "colours.h"
-#include "layout.h"
-#include "tilelist.h"
+#include "modules/layout.h"
+#include "modules/tilelist.h"
 
 #include <QColor>
 #include <QImage>
