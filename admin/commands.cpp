@@ -1,23 +1,25 @@
 #include "commands.h"
 
-#include "moduleaudit.h"
 #include "output.h"
-#include "updateprobe.h"
 
 #include "modules/modulelist.h"
 #include "servers/connection.h"
 #include "servers/serverlist.h"
 #include "servers/settingsfile.h"
+#include "update/idftp.h"
+#include "update/updatecheck.h"
 #include "util/fileutil.h"
+#include "util/programfiles.h"
 #include "util/textfile.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 namespace kovalt::admin {
 
 namespace {
-const QString kSettingsFile = QStringLiteral("kovalt05.ini");
-const QString kModuleList = QStringLiteral("moduly.ini");
+const QString kSettingsFile = ProgramFiles::Settings();
+const QString kModuleList = ProgramFiles::ModuleList();
 const QChar kTab = u'\t';
 
 // The bar reads a missing file as empty; here that is almost always a wrong --dir, so it is an error.
@@ -26,6 +28,21 @@ TextFile ReadRequired(const QString& path) {
         throw Error(
             QStringLiteral("Cannot open file \"%1\". The file does not exist").arg(QDir::toNativeSeparators(path)));
     return ReadTextFile(path);
+}
+
+QString SignatureStateText(SignatureState state) {
+    switch (state) {
+    case SignatureState::Ok:
+        return QStringLiteral("ok");
+    case SignatureState::Missing:
+        return QStringLiteral("missing");
+    case SignatureState::Bad:
+        return QStringLiteral("bad");
+    case SignatureState::NoKey:
+    case SignatureState::NotRequired:
+        break;
+    }
+    return QStringLiteral("not required");
 }
 
 int ConnectionTest(const QString& settingsPath) {
@@ -79,14 +96,13 @@ int TestConnection(const QString& dir) {
 
 int Modules(const QString& dir) {
     const QStringList lines = ReadRequired(dir + kModuleList).lines;
-    const QList<ModuleEntry> shown = ReadModuleList(dir);
-    for (const ModuleSection& section : AuditModuleList(lines, dir)) {
+    for (const ModuleSection& section : ScanModuleList(lines, dir)) {
         if (section.leftOut != LeftOut::None) {
             QString line = u'-' + kTab + section.section + kTab + LeftOutText(section.leftOut);
             if (section.leftOut == LeftOut::ProgramMissing) line += kTab + section.programPath;
             PrintLine(line);
-        } else if (section.slot <= shown.size()) {
-            const ModuleEntry& module = shown[section.slot - 1];
+        } else {
+            const ModuleEntry& module = section.module;
             PrintLine(QString::number(section.slot) + kTab + module.Name + kTab + module.Command + kTab +
                       module.Description);
         }
@@ -96,24 +112,32 @@ int Modules(const QString& dir) {
 
 int CheckUpdate(const QString& dir) {
     ReadRequired(dir + kSettingsFile);
-    if (FileExists(dir + QStringLiteral("unit3.cpp")))
+    if (HasDeveloperMarker(dir))
         PrintError(
             QStringLiteral("note: the developer marker unit3.cpp is present, so the bar itself skips this check"));
-    if (!FileExists(dir + QStringLiteral("kovalt05.exe")))
+    if (!FileExists(dir + ProgramFiles::Program()))
         PrintError(QStringLiteral("note: kovalt05.exe is missing, so its date counts as 1899-12-30 00:00:00"));
-    const UpdateProbe probe = ProbeUpdate(dir);
-    PrintLine(QStringLiteral("local") + kTab + probe.local);
-    PrintLine(QStringLiteral("remote") + kTab + probe.remote);
-    PrintLine(QStringLiteral("outcome") + kTab + probe.outcome + kTab + probe.reason);
+    const QString local = LocalVersion(dir);
+    UpdateResult result;
+    QTemporaryDir scratch;
+    if (scratch.isValid()) {
+        IdFtp ftp;
+        result = CheckForUpdate(ftp, ReadUpdateSettings(dir + kSettingsFile), scratch.path() + u'/', local);
+    } else {
+        result.outcome = QStringLiteral("E");
+        result.reason = QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString());
+    }
+    PrintLine(QStringLiteral("local") + kTab + local);
+    PrintLine(QStringLiteral("remote") + kTab + result.remote);
+    PrintLine(QStringLiteral("outcome") + kTab + result.outcome + kTab + result.reason);
+    QString line = QStringLiteral("signature") + kTab + SignatureStateText(result.signature);
     // Without FTPkey the bar asks for no signature; the line says so all the same.
-    QString line = QStringLiteral("signature") + kTab +
-                   (probe.signature.isEmpty() ? QStringLiteral("not required") : probe.signature);
-    if (probe.signature.isEmpty())
+    if (result.signature == SignatureState::NoKey)
         line += kTab + QStringLiteral("no FTPkey in kovalt05.ini");
-    else if (!probe.signatureReason.isEmpty())
-        line += kTab + probe.signatureReason;
+    else if (!result.signatureReason.isEmpty())
+        line += kTab + result.signatureReason;
     PrintLine(line);
-    return probe.outcome == QStringLiteral("E") ? ExitFailed : ExitOk;
+    return result.outcome == QStringLiteral("E") ? ExitFailed : ExitOk;
 }
 
 } // namespace kovalt::admin

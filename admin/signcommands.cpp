@@ -14,8 +14,8 @@
 namespace kovalt::admin {
 
 namespace {
-const QString kVersionFile = QStringLiteral("setupkovalt05.ver");
-const QString kInstaller = QStringLiteral("setupkovalt05.exe");
+const QString kVersionFile = ProgramFiles::VersionFile();
+const QString kInstaller = ProgramFiles::Installer();
 const QChar kTab = u'\t';
 
 QString Shown(const QString& path) {

@@ -5,6 +5,7 @@
 #include "util/error.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
+#include "util/programfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,7 @@ namespace kovalt {
 
 namespace {
 
-const QString kSection = QStringLiteral("TForm3");
+const QString kSection = PlacementKeys::Section();
 
 QString FourNumbers(int a, int b, int c, int d) {
     return QStringLiteral("%1,%2,%3,%4").arg(a).arg(b).arg(c).arg(d);
@@ -102,7 +103,7 @@ QString PlacementStore::DefaultFilePath() const {
     const QString dir = m_programDir.isEmpty() ? ProgramDir() : m_programDir;
     QString program = m_programFileName;
     if (program.isEmpty()) program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (program.isEmpty()) program = QStringLiteral("kovalt05.exe");
+    if (program.isEmpty()) program = ProgramFiles::Program();
     return ResolveStorePath(dir, StoreFileName(program));
 }
 
@@ -149,25 +150,25 @@ void PlacementStore::WriteInteger(const QString& key, int value) {
 
 std::optional<QPoint> PlacementStore::RestorePosition(const WindowSnapshot& window) {
     std::optional<QPoint> result;
-    if (ReadInteger(QStringLiteral("FormVersion"), 0) >= 0) {
+    if (ReadInteger(PlacementKeys::FormVersion.Name(), PlacementKeys::FormVersion.def) >= 0) {
         const QString suffix = ScreenSuffix(window.screenSize);
-        const auto readPair = [&](const QString& key) {
-            const QString text = ReadString(key + suffix, QString());
-            return text.isEmpty() ? ReadString(key, QString()) : text;
+        const auto readPair = [&](const TextKey& key) {
+            const QString text = ReadString(key.Name() + suffix, key.Default());
+            return text.isEmpty() ? ReadString(key.Name(), key.Default()) : text;
         };
         const PlacementRecord current = RecordOf(window);
         int left = current.left;
         int top = current.top;
         // The minimised and maximised positions have no use here, but their presence counts.
-        bool found = !readPair(QStringLiteral("MinMaxPos")).isEmpty();
-        const QString norm = readPair(QStringLiteral("NormPos"));
+        bool found = !readPair(PlacementKeys::MinMaxPos).isEmpty();
+        const QString norm = readPair(PlacementKeys::NormPos);
         if (!norm.isEmpty()) {
             const QStringList words = Words(norm);
             left = WordAt(words, 0, current.left);
             top = WordAt(words, 1, current.top);
             found = true;
         }
-        if (found && ReadInteger(QStringLiteral("PixelsPerInch"), window.pixelsPerInch) == window.pixelsPerInch) {
+        if (found && ReadInteger(PlacementKeys::PixelsPerInch.Name(), window.pixelsPerInch) == window.pixelsPerInch) {
             // The bar cannot be resized by its border, so it keeps its current size. A place on a
             // monitor that is gone, or off every screen, counts as no stored place.
             const QRect stored(QPoint(left, top), window.normalGeometry.size());
@@ -187,30 +188,30 @@ bool PlacementStore::SavePosition(const WindowSnapshot& window, bool destroying)
     const QString minMax =
         FourNumbers(record.minPosition.x(), record.minPosition.y(), record.maxPosition.x(), record.maxPosition.y());
     const QString norm = FourNumbers(record.left, record.top, record.right, record.bottom);
-    WriteInteger(QStringLiteral("FormVersion"), 0);
-    WriteInteger(QStringLiteral("Flags"), record.flags);
-    WriteInteger(QStringLiteral("ShowCmd"), record.showCmd);
-    WriteInteger(QStringLiteral("PixelsPerInch"), window.pixelsPerInch);
-    WriteString(QStringLiteral("MinMaxPos") + suffix, minMax);
-    WriteString(QStringLiteral("MinMaxPos"), minMax);
-    WriteString(QStringLiteral("NormPos") + suffix, norm);
-    WriteString(QStringLiteral("NormPos"), norm);
-    WriteString(QStringLiteral("Visible"), destroying ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteInteger(PlacementKeys::FormVersion.Name(), 0);
+    WriteInteger(PlacementKeys::Flags.Name(), record.flags);
+    WriteInteger(PlacementKeys::ShowCmd.Name(), record.showCmd);
+    WriteInteger(PlacementKeys::PixelsPerInch.Name(), window.pixelsPerInch);
+    WriteString(PlacementKeys::MinMaxPos.Name() + suffix, minMax);
+    WriteString(PlacementKeys::MinMaxPos.Name(), minMax);
+    WriteString(PlacementKeys::NormPos.Name() + suffix, norm);
+    WriteString(PlacementKeys::NormPos.Name(), norm);
+    WriteString(PlacementKeys::Visible.Name(), destroying ? QStringLiteral("1") : QStringLiteral("0"));
     m_saved = true;
     return true;
 }
 
 Appearance PlacementStore::ReadAppearance() const {
     Appearance appearance;
-    appearance.opacity = OpacityFromStored(ReadInteger(QStringLiteral("AlphaBlendValue"), kDefaultOpacity));
-    appearance.textColour = ReadInteger(QStringLiteral("FontColor"), kDefaultTextColour);
+    appearance.opacity = OpacityFromStored(ReadInteger(PlacementKeys::AlphaBlendValue.Name(), kDefaultOpacity));
+    appearance.textColour = ReadInteger(PlacementKeys::FontColor.Name(), kDefaultTextColour);
     return appearance;
 }
 
 bool PlacementStore::WriteAppearance(int opacity, int textColour) {
     if (!m_appearanceApplied) return false;
-    WriteInteger(QStringLiteral("AlphaBlendValue"), opacity);
-    WriteInteger(QStringLiteral("FontColor"), textColour);
+    WriteInteger(PlacementKeys::AlphaBlendValue.Name(), opacity);
+    WriteInteger(PlacementKeys::FontColor.Name(), textColour);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "util/colorref.h"
+#include "util/settingskeys.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -10,6 +13,24 @@
 #include <optional>
 
 namespace kovalt {
+
+/// Section [TForm3] of the store's file: every key the store reads or writes, with the default
+/// a read takes. MinMaxPos and NormPos are also stored with the screen's suffix, "NormPos(1920x1080)".
+namespace PlacementKeys {
+inline QString Section() {
+    return QStringLiteral("TForm3");
+}
+inline constexpr IntKey FormVersion{u"FormVersion", 0};
+inline constexpr IntKey Flags{u"Flags", 0};
+inline constexpr IntKey ShowCmd{u"ShowCmd", 1};
+/// Read with the screen's current value as its default: an absent key never refuses a position.
+inline constexpr IntKey PixelsPerInch{u"PixelsPerInch", 96};
+inline constexpr TextKey MinMaxPos{u"MinMaxPos", u""};
+inline constexpr TextKey NormPos{u"NormPos", u""};
+inline constexpr TextKey Visible{u"Visible", u"0"};
+inline constexpr IntKey AlphaBlendValue{u"AlphaBlendValue", 255};
+inline constexpr IntKey FontColor{u"FontColor", Colours::White};
+} // namespace PlacementKeys
 
 /// What the bar tells the store about itself; the store never touches a window.
 struct WindowSnapshot {
@@ -34,7 +55,7 @@ struct PlacementRecord {
 /// The stored opacity (0 to 255) and text colour (red in the lowest byte).
 struct Appearance {
     int opacity = 255;
-    int textColour = 16777215;
+    int textColour = Colours::White;
 };
 
 /// The outcome of a save that must not stop the bar from closing.
@@ -62,8 +83,8 @@ QString ResolveStorePath(const QString& dir, const QString& storeFileName);
 /// throw Error "Unable to write to <path>".
 class PlacementStore {
 public:
-    static constexpr int kDefaultOpacity = 255;
-    static constexpr int kDefaultTextColour = 16777215;
+    static constexpr int kDefaultOpacity = PlacementKeys::AlphaBlendValue.def;
+    static constexpr int kDefaultTextColour = PlacementKeys::FontColor.def;
 
     /// The running program's directory (ProgramDir, looked up at each call) and file name.
     PlacementStore();

@@ -4,6 +4,7 @@
 #include "app/flatprogressbar.h"
 #include "app/picture.h"
 #include "app/windowmath.h"
+#include "tiles/colours.h"
 #include "util/strutil.h"
 
 #include <QApplication>
@@ -154,7 +155,7 @@ void TForm3::BuildControls()
     Panel1->setLineWidth(1);
     Panel1->setAutoFillBackground(true);
     QPalette body = QApplication::palette();
-    body.setColor(QPalette::Window, QColor(183, 255, 183));
+    body.setColor(QPalette::Window, kovalt::FromColorRef(kovalt::Colours::PaleGreen));
     body.setColor(QPalette::WindowText, Qt::black);
     Panel1->setPalette(body);
     Panel1->setGeometry(20, 0, 200, 47);
@@ -187,7 +188,8 @@ void TForm3::BuildControls()
     connect(JvImage5, &kovalt::Picture::clicked, this, &TForm3::JvImage5Click);
 
     // Borderless, green on green, no text; drawn by itself, as a style sheet costs a style per widget.
-    JvProgressBar1 = new kovalt::FlatProgressBar(QColor(0, 128, 0), QColor(183, 255, 183), Panel1);
+    JvProgressBar1 = new kovalt::FlatProgressBar(kovalt::FromColorRef(kovalt::Colours::DarkGreen),
+                                                  kovalt::FromColorRef(kovalt::Colours::PaleGreen), Panel1);
     JvProgressBar1->setObjectName(QStringLiteral("JvProgressBar1"));
     JvProgressBar1->setRange(0, 100);
     JvProgressBar1->setValue(0);
@@ -305,8 +307,7 @@ void TForm3::SetFontColor(int colour)
 {
     m_textColor = colour;
     QPalette pal = palette();
-    // Red sits in the lowest byte.
-    pal.setColor(QPalette::WindowText, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    pal.setColor(QPalette::WindowText, kovalt::FromColorRef(colour));
     setPalette(pal);
 }
 

@@ -4,6 +4,7 @@
 #include "modules/tilelist.h"
 #include "update/idftp.h"
 #include "servers/connection.h"
+#include "util/colorref.h"
 
 #include <QList>
 #include <QPoint>
@@ -162,7 +163,7 @@ private:
 
     RunState m_state = RunState::Creating;
     int m_opacity = 255;
-    int m_textColor = 16777215;
+    int m_textColor = kovalt::Colours::White;
     int m_exitCode = 0;
     int m_wheelRemainder = 0;
     bool m_shown = false;

@@ -2,9 +2,9 @@
 #include "app/unit3.h"
 
 #include "app/picture.h"
-#include "modules/gradientpanel.h"
-#include "modules/icons.h"
-#include "modules/tilewidgets.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/icons.h"
+#include "tiles/tilewidgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

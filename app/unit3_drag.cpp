@@ -4,8 +4,8 @@
 #include "app/application.h"
 
 #include "modules/modulelist.h"
-#include "modules/moduletile.h"
-#include "modules/tilewidgets.h"
+#include "tiles/moduletile.h"
+#include "tiles/tilewidgets.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // The bar from the keyboard: a focused tile that moves, starts, activates and reorders.
 #include "app/unit3.h"
 
-#include "modules/gradientpanel.h"
-#include "modules/tilewidgets.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/tilewidgets.h"
 
 #include <QApplication>
 #include <QKeyEvent>

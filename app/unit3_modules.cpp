@@ -4,25 +4,20 @@
 #include "app/firstpaint.h"
 #include "app/notice.h"
 #include "app/picture.h"
-#include "modules/gradientpanel.h"
-#include "modules/icons.h"
+#include "tiles/colours.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/icons.h"
 #include "modules/launch.h"
 #include "modules/layout.h"
 #include "modules/modulelist.h"
-#include "modules/moduletile.h"
-#include "modules/tilewidgets.h"
+#include "tiles/moduletile.h"
+#include "tiles/tilewidgets.h"
+#include "tiles/scrollstep.h"
 #include "servers/settingsfile.h"
 #include "util/error.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-
-namespace {
-
-// Red sits in the lowest byte.
-QColor ColourOf(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
-
-} // namespace
 
 void TForm3::NaplnExe()
 {
@@ -56,7 +51,7 @@ void TForm3::NaplnExe()
     move(x(), 10);
     resize(kovalt::ModuleFormWidth(w), height());
     tiles.First = 1;
-    QColor text = ColourOf(m_textColor);
+    QColor text = kovalt::FromColorRef(m_textColor);
     const bool sizedAhead = showWhileFilling && tiles.Count > 0;
     if (sizedAhead) {
         const kovalt::ColumnLayoutResult column =
@@ -66,7 +61,7 @@ void TForm3::NaplnExe()
         RestorePlacement();
         const kovalt::Appearance look = FormStorage1.ReadAppearance();
         setWindowOpacity((look.opacity & 0xFF) / 255.0);
-        text = ColourOf(look.textColour);
+        text = kovalt::FromColorRef(look.textColour);
     }
     kovalt::ColumnLayout layout(screenHeight, kovalt::ModuleTileHeight(w));
     for (int j = 1; j <= tiles.Count; ++j) {

@@ -3,10 +3,11 @@
 
 #include "app/application.h"
 #include "app/notice.h"
-#include "modules/gradientpanel.h"
+#include "tiles/colours.h"
+#include "tiles/gradientpanel.h"
 #include "modules/layout.h"
-#include "modules/servertile.h"
-#include "modules/tilewidgets.h"
+#include "tiles/servertile.h"
+#include "tiles/tilewidgets.h"
 #include "servers/serverlist.h"
 #include "servers/settingsfile.h"
 #include "util/error.h"
@@ -16,12 +17,6 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTimer>
-
-namespace {
-
-QColor FromColorRef(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
-
-} // namespace
 
 void TForm3::NabidkaServer()
 {
@@ -68,7 +63,7 @@ void TForm3::NaplnServer()
         if (placement.formHeight > 0)
             resize(width(), placement.formHeight);
         tiles.Last = layout.Last();
-        const auto tile = kovalt::MakeServerTile(tiles, this, j, placement, FromColorRef(TextColor()));
+        const auto tile = kovalt::MakeServerTile(tiles, this, j, placement, kovalt::FromColorRef(TextColor()));
         connect(tile.panel, &kovalt::GradientPanel::doubleClicked, this,
                 [this, panel = tile.panel] { JvGradient2Click(panel); });
         // Lets the column paint tile by tile; double clicks meanwhile meet the closed gate.

@@ -3,11 +3,13 @@
 
 #include "servers/connection.h"
 #include "util/fileutil.h"
+#include "util/programfiles.h"
+#include "util/settingskeys.h"
 
 bool TForm3::TestCon()
 {
-    FormStorage1.SetFileName(kovalt::InDir(kovalt::ProgramDir(), QStringLiteral("kovalt05.ini")));
-    FormStorage1.SetSectionName(QStringLiteral("LogON"));
+    FormStorage1.SetFileName(kovalt::InDir(kovalt::ProgramDir(), kovalt::ProgramFiles::Settings()));
+    FormStorage1.SetSectionName(kovalt::LogOn::Section());
     kovalt::DbSettings settings;
     try {
         settings = kovalt::ReadDbSettings(

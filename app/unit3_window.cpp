@@ -5,8 +5,9 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/windowmath.h"
-#include "modules/gradientpanel.h"
-#include "modules/tilewidgets.h"
+#include "tiles/colours.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/tilewidgets.h"
 
 #include <QFileInfo>
 #include <QFrame>
@@ -31,8 +32,6 @@ void ReportFailure(const QString& message)
     if (!message.isEmpty())
         kovalt::ReportError(message);
 }
-
-QColor ColourOf(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
 // Follows one move of the bar to its end. Where the window system refuses to move the bar
 // (X11 without a window manager) it moves the bar with the pointer itself.
@@ -265,7 +264,7 @@ void TForm3::Panel1Resize()
 
 void NastavBarvuPisma(int colour)
 {
-    const QColor c = ColourOf(colour);
+    const QColor c = kovalt::FromColorRef(colour);
     auto& tiles = kovalt::Tiles();
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
         if (kovalt::TileCaption* caption = tiles.Captions[j])

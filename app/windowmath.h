@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/colorref.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -15,8 +17,8 @@ inline constexpr int kOpacityStep = 5;
 inline constexpr int kOpacityFloor = 50;
 inline constexpr int kOpacityCeiling = 245;
 inline constexpr int kColourSwitchLevel = 190;
-inline constexpr int kBlackText = 0;
-inline constexpr int kWhiteText = 16777215;
+inline constexpr int kBlackText = Colours::Black;
+inline constexpr int kWhiteText = Colours::White;
 /// One notch of an ordinary mouse wheel in QWheelEvent::angleDelta units.
 inline constexpr int kWheelNotchDelta = 120;
 

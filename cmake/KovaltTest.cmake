@@ -1,13 +1,16 @@
-# kovalt_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [FIXTURES name ...] [ENV K=V ...] [TIMEOUT s])
-# Registers one QtTest executable with CTest. GUI tests run on Qt's offscreen platform.
+# kovalt_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [FIXTURES name ...] [ENV K=V ...] [TIMEOUT s]
+#                 [NO_MEMCHECK] [MEMCHECK_CHILDREN])
+# Registers one QtTest executable with CTest. GUI tests run on Qt's offscreen platform. Every other
+# test carries the label memcheck, by which .ci/valgrind finds it (NO_MEMCHECK: not run there);
+# MEMCHECK_CHILDREN adds memcheck-children: valgrind also follows the programs it starts.
 set(KOVALT_TEST_DATA "${CMAKE_SOURCE_DIR}/tests/data")
 set(KOVALT_FIXTURE_DIR "${CMAKE_SOURCE_DIR}/tests/fixtures")
 set(KOVALT_MARIADB_INFO "${CMAKE_BINARY_DIR}/mariadb-fixture")
 
 function(kovalt_add_test name)
-    cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ENV" ${ARGN})
+    cmake_parse_arguments(T "GUI;NO_MEMCHECK;MEMCHECK_CHILDREN" "TIMEOUT" "SOURCES;LIBS;FIXTURES;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    target_link_libraries(${name} PRIVATE Qt6::Test kovalt_testsupport ${T_LIBS})
     if(KOVALT_WIN_TOOLCHAIN)
         # Windows tests reach their loopback servers through the fixture broker (fixtures/portserver.h).
         target_link_libraries(${name} PRIVATE Qt6::Network)
@@ -43,5 +46,28 @@ function(kovalt_add_test name)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
     else()
         set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    endif()
+    if(NOT T_GUI AND NOT T_NO_MEMCHECK)
+        set_property(TEST ${name} APPEND PROPERTY LABELS memcheck)
+        if(T_MEMCHECK_CHILDREN)
+            set_property(TEST ${name} APPEND PROPERTY LABELS memcheck-children)
+        endif()
+    endif()
+endfunction()
+
+# kovalt_add_e2e(NAME SCRIPT script.py [ARGS ...] [FIXTURES name ...] [ENV K=V ...] [TIMEOUT s])
+# Registers one end-to-end journey: the script of this folder drives the real kovalt05.exe (passed
+# as --exe, then ARGS) on a display of its own; one at a time, so two never race for a display number.
+function(kovalt_add_e2e name)
+    cmake_parse_arguments(E "" "SCRIPT;TIMEOUT" "ARGS;FIXTURES;ENV" ${ARGN})
+    add_test(NAME ${name}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${E_SCRIPT} --exe $<TARGET_FILE:kovalt05> ${E_ARGS})
+    if(NOT E_TIMEOUT)
+        set(E_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${E_TIMEOUT} RUN_SERIAL TRUE RESOURCE_LOCK xvfb LABELS e2e
+        ENVIRONMENT "LC_ALL=C.UTF-8;${E_ENV}")
+    if(E_FIXTURES)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${E_FIXTURES}")
     endif()
 endfunction()

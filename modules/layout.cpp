@@ -1,8 +1,4 @@
 #include "layout.h"
-#include "gradientpanel.h"
-
-#include <QColor>
-#include <QWidget>
 
 namespace kovalt {
 
@@ -117,23 +113,6 @@ ScrollStep PosunNahoruState(TileList& list) {
     list.First = found;
     list.Last -= 1;
     return step;
-}
-
-void ApplyScrollStep(TileList& list, QWidget* form, const ScrollStep& step) {
-    if (step.entering == 0) return;
-    if (GradientPanel* leaving = list.Panels[step.leaving]) {
-        leaving->hide();
-        leaving->setParent(nullptr);
-    }
-    for (const auto& [slot, top] : step.moves) {
-        if (GradientPanel* panel = list.Panels[slot]) panel->move(panel->x(), top);
-    }
-    if (GradientPanel* entering = list.Panels[step.entering]) {
-        entering->setParent(form);
-        entering->SetFrameColor(step.enteringRed ? QColor(255, 0, 0) : QColor(0, 0, 0));
-        entering->move(entering->x(), step.enteringTop);
-        entering->show();
-    }
 }
 
 } // namespace kovalt

@@ -3,7 +3,6 @@
 #include "tilelist.h"
 
 #include <QList>
-#include <QWidget>
 #include <utility>
 
 namespace kovalt {
@@ -88,8 +87,5 @@ struct ScrollStep {
 /// The scroll steps over First, Last, Count and Tops (the shown panels stand at their Tops).
 ScrollStep PosunDoluState(TileList& list);
 ScrollStep PosunNahoruState(TileList& list);
-
-/// Applies a step to the panels of list: parents, tops and the incoming tile's frame colour.
-void ApplyScrollStep(TileList& list, QWidget* form, const ScrollStep& step);
 
 } // namespace kovalt

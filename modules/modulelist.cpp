@@ -2,15 +2,13 @@
 
 #include "util/fileutil.h"
 #include "util/ini.h"
+#include "util/programfiles.h"
 #include "util/strutil.h"
 #include "util/textfile.h"
 
 namespace kovalt {
 
 namespace {
-const QString ListFile = QStringLiteral("moduly.ini");
-const QString FirstBackup = QStringLiteral("moduly.ori");
-const QString LastBackup = QStringLiteral("moduly.old");
 
 QString SectionName(int s) {
     return PadLeftWith(QString::number(s), u'0', 2);
@@ -25,18 +23,51 @@ QString ExpandProgramDir(const QString& value, const QString& programDir) {
     return ReplaceNoCase(value, QStringLiteral("{path}"), programDir);
 }
 
-QList<ModuleEntry> ReadModuleList(const QString& programDir) {
-    const QStringList lines = ReadTextFileOrEmpty(InDir(programDir, ListFile)).lines;
-    QList<ModuleEntry> modules;
+QList<ModuleSection> ScanModuleList(const QStringList& lines, const QString& programDir) {
+    QList<ModuleSection> sections;
+    int slot = 0;
     for (int s = 1; s <= MaxTiles; ++s) {
-        const QString section = SectionName(s);
-        if (!IniHasKey(lines, section, QStringLiteral("Modulnazev"))) continue;
-        const QString command = IniReadString(lines, section, QStringLiteral("Modulexe"), QString());
-        if (!FileExists(ExpandProgramDir(CestaProgramu(command), programDir))) continue;
-        modules.append({IniReadString(lines, section, QStringLiteral("Modulnazev"), QString()),
-                        ExpandProgramDir(command, programDir),
-                        IniReadString(lines, section, QStringLiteral("Modulpopis"), QString())});
+        ModuleSection entry;
+        entry.section = SectionName(s);
+        if (!IniHasKey(lines, entry.section, QStringLiteral("Modulnazev"))) {
+            if (IniHasSection(lines, entry.section)) {
+                entry.leftOut = LeftOut::NoName;
+                sections.append(entry);
+            }
+            continue;
+        }
+        const QString command = IniReadString(lines, entry.section, QStringLiteral("Modulexe"), QString());
+        entry.programPath = ExpandProgramDir(CestaProgramu(command), programDir);
+        if (!FileExists(entry.programPath)) {
+            entry.leftOut = LeftOut::ProgramMissing;
+        } else {
+            entry.slot = ++slot;
+            entry.module = {IniReadString(lines, entry.section, QStringLiteral("Modulnazev"), QString()),
+                            ExpandProgramDir(command, programDir),
+                            IniReadString(lines, entry.section, QStringLiteral("Modulpopis"), QString())};
+        }
+        sections.append(entry);
     }
+    return sections;
+}
+
+QString LeftOutText(LeftOut reason) {
+    switch (reason) {
+    case LeftOut::NoName:
+        return QStringLiteral("no Modulnazev");
+    case LeftOut::ProgramMissing:
+        return QStringLiteral("program missing");
+    case LeftOut::None:
+        break;
+    }
+    return {};
+}
+
+QList<ModuleEntry> ReadModuleList(const QString& programDir) {
+    const QStringList lines = ReadTextFileOrEmpty(InDir(programDir, ProgramFiles::ModuleList())).lines;
+    QList<ModuleEntry> modules;
+    for (const ModuleSection& section : ScanModuleList(lines, programDir))
+        if (section.leftOut == LeftOut::None) modules.append(section.module);
     return modules;
 }
 
@@ -53,9 +84,10 @@ QStringList ModuleListLines(const QList<ModuleEntry>& modules, const QDateTime& 
 
 void WriteModuleList(const QString& programDir, const QList<ModuleEntry>& modules, const QDateTime& written) {
     const QStringList lines = ModuleListLines(modules, written);
-    const QString list = InDir(programDir, ListFile);
-    if (!FileExists(InDir(programDir, FirstBackup))) CopyFileWithDate(list, InDir(programDir, FirstBackup));
-    CopyFileWithDate(list, InDir(programDir, LastBackup));
+    const QString list = InDir(programDir, ProgramFiles::ModuleList());
+    const QString firstBackup = InDir(programDir, ProgramFiles::ModuleListFirstBackup());
+    if (!FileExists(firstBackup)) CopyFileWithDate(list, firstBackup);
+    CopyFileWithDate(list, InDir(programDir, ProgramFiles::ModuleListLastBackup()));
     WriteTextFile(list, lines, TextEncoding::Ansi);
 }
 

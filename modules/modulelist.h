@@ -22,6 +22,28 @@ QString CestaProgramu(const QString& command);
 /// Replaces every "{path}", in any letter case, by the program directory.
 QString ExpandProgramDir(const QString& value, const QString& programDir);
 
+/// Why module mode leaves a section of the module list out.
+enum class LeftOut {
+    None,           ///< the module is shown
+    NoName,         ///< no Modulnazev key
+    ProgramMissing, ///< no file at the program path of Modulexe
+};
+
+/// One of the sections "01" to "50" that the module list holds, with the decision module mode takes on it.
+struct ModuleSection {
+    QString section;
+    LeftOut leftOut = LeftOut::None;
+    QString programPath; ///< expanded program path of Modulexe
+    int slot = 0;        ///< slot of a shown module, from 1
+    ModuleEntry module;  ///< the shown module
+};
+
+/// The module filter: the sections "01" to "50" of the module list's lines in ascending number, each
+/// present one with its decision (absent sections are not listed). ReadModuleList keeps the shown ones.
+QList<ModuleSection> ScanModuleList(const QStringList& lines, const QString& programDir);
+/// The reason as kovalt05-admin prints it: "no Modulnazev", "program missing"; empty for None.
+QString LeftOutText(LeftOut reason);
+
 /// Reads "moduly.ini" of programDir: sections "01" to "50" in ascending order, those with a
 /// Modulnazev key and an existing program; at most MaxTiles entries. A missing file gives none.
 QList<ModuleEntry> ReadModuleList(const QString& programDir);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "servers/serverlist.h"
+#include "servers/tserver.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -13,6 +16,7 @@ class TileImage;
 
 /// Capacity of the tile column.
 constexpr int MaxTiles = 50;
+static_assert(kMaxServers == MaxTiles, "one server tile per entry");
 
 /// A fixed array of MaxTiles entries indexed from 1.
 template <typename T> class SlotArray {
@@ -32,13 +36,6 @@ public:
 
 private:
     std::array<T, MaxTiles> m_items{};
-};
-
-/// One database server entry of server mode.
-struct tserver {
-    QString server;
-    QString ip;
-    bool aktivni = false;
 };
 
 /// One slot j taken across all arrays of a TileList.
@@ -73,6 +70,9 @@ struct TileList {
     bool Connected = false;
 
     TileSlot Slot(int j);
+
+    // ClearSlots and ReleaseControlsNow work on the controls: they are built with the tile widgets
+    // (tiles/tilecontrols.cpp).
 
     /// Releases every slot's caption label, picture and panel (in that order, each once) and sets
     /// every Tops entry to -1; texts, Servers, First, Last and Count stay for the build that follows.

@@ -2,6 +2,7 @@
 
 #include "util/codepage.h"
 #include "util/ini.h"
+#include "util/settingskeys.h"
 
 #include "mariadblib.h"
 
@@ -233,16 +234,16 @@ void ZConnection::Disconnect() {
 DbSettings ReadDbSettings(const std::function<QString(QString key, QString def)>& readText,
                           const std::function<int(QString key, int def)>& readInt) {
     DbSettings s;
-    s.host = readText(QStringLiteral("IP"), QString());
-    s.password = readText(QStringLiteral("Password"), QString());
-    s.user = readText(QStringLiteral("User"), QString());
-    s.database = readText(QStringLiteral("Database"), QStringLiteral("kovalt"));
-    s.port = readInt(QStringLiteral("SQLport"), 3306);
+    s.host = readText(LogOn::IP.Name(), LogOn::IP.Default());
+    s.password = readText(LogOn::Password.Name(), LogOn::Password.Default());
+    s.user = readText(LogOn::User.Name(), LogOn::User.Default());
+    s.database = readText(LogOn::Database.Name(), LogOn::Database.Default());
+    s.port = readInt(LogOn::SQLport.Name(), LogOn::SQLport.def);
     return s;
 }
 
 DbSettings ReadDbSettingsFromFile(const QString& iniPath) {
-    const QString section = QStringLiteral("LogON");
+    const QString section = LogOn::Section();
     return ReadDbSettings(
         [&](const QString& key, const QString& def) { return IniFileReadString(iniPath, section, key, def); },
         [&](const QString& key, int def) { return IniFileReadInt(iniPath, section, key, def); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/tilelist.h" // tserver, the entry record of the tile list
+#include "tserver.h"
 
 #include <QList>
 #include <QLocale>
@@ -9,8 +9,8 @@
 
 namespace kovalt {
 
-/// Capacity of the entry table and of the tile column.
-inline constexpr int kMaxServers = MaxTiles;
+/// Capacity of the entry table: as many as the tile column holds (MaxTiles).
+inline constexpr int kMaxServers = 50;
 
 /// The entries of the server part in file order, at most kMaxServers, those without address
 /// included. An address line belongs to the latest name line above it; key lines before the

@@ -1,14 +1,13 @@
 #include "settingsfile.h"
 
 #include "util/fileutil.h"
+#include "util/programfiles.h"
 #include "util/strutil.h"
 #include "util/textfile.h"
 
 namespace kovalt {
 
 namespace {
-const QString kSettingsFileName = QStringLiteral("kovalt05.ini");
-
 bool HasVisibleChar(const QString& text) {
     for (const QChar c : text) {
         if (c.unicode() > 32) return true;
@@ -153,7 +152,7 @@ QString ConnectionErrorText(const QString& label) {
 }
 
 QString SettingsFilePath() {
-    return InDir(ProgramDir(), kSettingsFileName);
+    return InDir(ProgramDir(), ProgramFiles::Settings());
 }
 
 void WriteSettingsFile(const QString& path, const QStringList& lines) {

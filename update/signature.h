@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include "util/programfiles.h"
+
 #include <optional>
 
 namespace kovalt {
 
 /// The signature file beside the installer on the update server.
-inline const QString kSignatureFile = QStringLiteral("setupkovalt05.sig");
+inline const QString kSignatureFile = ProgramFiles::SignatureFile();
 /// A real signature file is about 190 bytes; more than this is no signature file.
 constexpr qint64 kMaxSignatureFileBytes = 4096;
 constexpr qsizetype kPublicKeyBytes = 32;

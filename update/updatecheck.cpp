@@ -5,13 +5,16 @@
 #include "util/error.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
+#include "util/programfiles.h"
 #include "util/runcommand.h"
+#include "util/settingskeys.h"
 #include "util/strutil.h"
 #include "util/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -20,11 +23,9 @@
 namespace kovalt {
 
 namespace {
-const QString kSection = QStringLiteral("LogOn");
 const QString kCaption = QStringLiteral("Kovalt05");
-const QString kVersionFile = QStringLiteral("setupkovalt05.ver");
-const QString kInstaller = QStringLiteral("setupkovalt05.exe");
-const QString kDeveloperMarker = QStringLiteral("unit3.cpp");
+const QString kVersionFile = ProgramFiles::VersionFile();
+const QString kInstaller = ProgramFiles::Installer();
 
 // The system's long time format without its time zone, which the suite's time texts never show.
 QString LongTimeText(const QTime& time) {
@@ -43,6 +44,11 @@ void DeleteIfExists(const QString& path) {
     if (FileExists(path)) QFile::remove(path);
 }
 
+QString MessageOf(const std::exception& e) {
+    if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
+    return QString::fromUtf8(e.what());
+}
+
 void MakeExecutable(const QString& path) {
 #ifndef Q_OS_WIN
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup |
@@ -53,9 +59,9 @@ void MakeExecutable(const QString& path) {
 }
 
 void AppendUpdateLog(const QString& programDir, const QString& line) {
-    const QString folder = programDir + QStringLiteral("updlog");
+    const QString folder = programDir + ProgramFiles::UpdateLogFolder();
     QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/kovalt05.log");
+    const QString path = folder + u'/' + ProgramFiles::UpdateLog();
     TextFile log;
     if (FileExists(path)) log = ReadTextFile(path);
     log.lines.append(line);
@@ -101,17 +107,26 @@ QString UpdateHost::ProgramDirectory() const {
     return ProgramDir();
 }
 
+QString LocalVersion(const QString& programDir) {
+    return LocalVersionText(FromDateTime(FileDateTimeOf(programDir + ProgramFiles::Program())));
+}
+
+bool HasDeveloperMarker(const QString& programDir) {
+    return FileExists(programDir + ProgramFiles::DeveloperMarker());
+}
+
 UpdateSettings ReadUpdateSettings(const QString& iniPath) {
     // One read of the file serves every key; the lookups are those of a fresh read per key.
     const QStringList lines = ReadTextFileOrEmpty(iniPath).lines;
     UpdateSettings s;
-    s.host = IniReadString(lines, kSection, QStringLiteral("FTP"), QStringLiteral("ftp.trenix.cz"));
-    s.user = IniReadString(lines, kSection, QStringLiteral("FTPuser"), QStringLiteral("trenix"));
-    s.password = IniReadString(lines, kSection, QStringLiteral("FTPpassword"), QStringLiteral("903168kwe"));
-    s.port = IniReadString(lines, kSection, QStringLiteral("FTPport"), QStringLiteral("21"));
-    s.passive = IniReadBool(lines, kSection, QStringLiteral("FTPpassive"), true);
-    s.dir = IniReadString(lines, kSection, QStringLiteral("FTPdir"), QStringLiteral("trenix/kovalt05"));
-    s.key = IniReadString(lines, kSection, QStringLiteral("FTPkey"), QString());
+    const QString section = LogOn::Section();
+    s.host = LogOn::FTP.Read(lines, section);
+    s.user = LogOn::FTPuser.Read(lines, section);
+    s.password = LogOn::FTPpassword.Read(lines, section);
+    s.port = LogOn::FTPport.Read(lines, section);
+    s.passive = LogOn::FTPpassive.Read(lines, section);
+    s.dir = LogOn::FTPdir.Read(lines, section);
+    s.key = LogOn::FTPkey.Read(lines, section);
     return s;
 }
 
@@ -154,7 +169,7 @@ QString SignatureLogLine(const QDateTime& now, const QString& reason) {
 }
 
 QString InstallerCommandLine(const QString& programDir) {
-    return QStringLiteral("setupkovalt05.exe /DIR=\"") + programDir + u'"';
+    return kInstaller + QStringLiteral(" /DIR=\"") + programDir + u'"';
 }
 
 void IdFTP1Work(UpdateHost& host) {
@@ -163,70 +178,110 @@ void IdFTP1Work(UpdateHost& host) {
     host.ProcessMessages();
 }
 
+UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QString& folder, const QString& local,
+                            const VersionRead& versionRead) {
+    UpdateResult result;
+    if (!settings.key.isEmpty()) {
+        // The key is needed only once a newer build asks for a signature; a bad one is known at once.
+        if (!ParsePublicKey(settings.key)) {
+            result.signature = SignatureState::Bad;
+            result.signatureReason = FaultText(SignatureFault::BadKey);
+        } else {
+            result.signature = SignatureState::NotRequired;
+            result.signatureReason = QStringLiteral("no newer build was announced");
+        }
+    }
+    // Any failure here ends like a failed connection, so the bar never stays disabled.
+    try {
+        ftp.Passive = settings.passive;
+        ftp.Port = ToPortNumber(settings.port);
+        ftp.Username = settings.user;
+        ftp.Password = settings.password;
+        ftp.Host = settings.host;
+        ftp.Connect();
+        ftp.ChangeDir(settings.dir);
+
+        const QString versionPath = folder + kVersionFile;
+        DeleteIfExists(versionPath);
+        bool versionArrived = false;
+        try {
+            // Binary: the text-file rules read its encoding and line ends, which an ASCII
+            // transfer would spoil (a UTF-16 file's CR LF).
+            ftp.Get(kVersionFile, versionPath, true, kMaxVersionFileBytes);
+            versionArrived = true;
+        } catch (const FtpFileTooLarge&) {
+            // What the server offers under that name is no version file: the check cannot tell.
+            DeleteIfExists(versionPath);
+            throw;
+        } catch (const FtpStalled&) {
+            // A server that stops sending cannot be asked: like a failed connection.
+            DeleteIfExists(versionPath);
+            throw;
+        } catch (const std::exception& e) {
+            // A missing version file means no newer build.
+            DeleteIfExists(versionPath);
+            result.reason = QStringLiteral("no version file: %1").arg(MessageOf(e));
+        }
+
+        if (versionArrived && FileSizeOf(versionPath) <= 0) {
+            result.reason = QStringLiteral("the version file is empty");
+        } else if (versionArrived) {
+            const TextFile version = ReadVersionFile(versionPath);
+            result.remote = RemoteVersion(version.lines);
+            if (versionRead) versionRead(version, result.remote);
+            if (!IsNewerVersion(result.remote, local)) {
+                result.reason = QStringLiteral("the remote version is not newer");
+            } else {
+                const QString installerPath = folder + kInstaller;
+                DeleteIfExists(installerPath);
+                if (settings.key.isEmpty()) {
+                    // Binary: an ASCII transfer would mangle the installer's CR LF pairs.
+                    ftp.Get(kInstaller, installerPath, true);
+                } else {
+                    const SignedFetch fetched =
+                        FetchSignedInstaller(ftp, folder, settings.key, kInstaller, result.remote);
+                    if (fetched.fault != SignatureFault::None) {
+                        result.refused = fetched.fault;
+                        result.signature =
+                            fetched.fault == SignatureFault::Missing ? SignatureState::Missing : SignatureState::Bad;
+                        result.signatureReason = fetched.reason;
+                        throw Error(QStringLiteral("no valid signature: ") + fetched.reason);
+                    }
+                    result.signature = SignatureState::Ok;
+                    result.signatureReason.clear();
+                }
+                result.outcome = QStringLiteral("A");
+                result.reason = QStringLiteral("installer downloaded, %1 bytes").arg(QFileInfo(installerPath).size());
+            }
+        }
+    } catch (const std::exception& e) {
+        result.outcome = QStringLiteral("E");
+        result.reason = MessageOf(e);
+        if (result.signature == SignatureState::NotRequired)
+            result.signatureReason = QStringLiteral("the check failed before a signature could decide");
+    }
+    ftp.Disconnect();
+    return result;
+}
+
 QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
     host.ProcessMessages();
     const QString dir = host.ProgramDirectory();
-    const UpdateSettings settings = ReadUpdateSettings(dir + QStringLiteral("kovalt05.ini"));
+    const UpdateSettings settings = ReadUpdateSettings(dir + ProgramFiles::Settings());
     QString outcome = QStringLiteral("N");
     SignatureFault refused = SignatureFault::None;
 
-    if (!FileExists(dir + kDeveloperMarker)) {
+    if (!HasDeveloperMarker(dir)) {
         host.SetProgressVisible(true);
-        // Any failure here ends like a failed connection, so the bar never stays disabled.
-        try {
-            IdFTP1.Passive = settings.passive;
-            IdFTP1.Port = ToPortNumber(settings.port);
-            IdFTP1.Username = settings.user;
-            IdFTP1.Password = settings.password;
-            IdFTP1.Host = settings.host;
-            IdFTP1.Connect();
-            IdFTP1.ChangeDir(settings.dir);
-
-            const QString versionPath = dir + kVersionFile;
-            DeleteIfExists(versionPath);
-            bool versionArrived = false;
-            try {
-                // Binary: the text-file rules read its encoding and line ends, which an ASCII
-                // transfer would spoil (a UTF-16 file's CR LF).
-                IdFTP1.Get(kVersionFile, versionPath, true, kMaxVersionFileBytes);
-                versionArrived = true;
-            } catch (const FtpFileTooLarge&) {
-                // What the server offers under that name is no version file: the check cannot tell.
-                DeleteIfExists(versionPath);
-                throw;
-            } catch (const FtpStalled&) {
-                // A server that stops sending cannot be asked: like a failed connection.
-                DeleteIfExists(versionPath);
-                throw;
-            } catch (const std::exception&) {
-                DeleteIfExists(versionPath);
-            }
-
-            if (versionArrived && FileSizeOf(versionPath) > 0) {
-                const TextFile version = ReadVersionFile(versionPath);
-                const QString remote = RemoteVersion(version.lines);
-                const QString local =
-                    LocalVersionText(FromDateTime(FileDateTimeOf(dir + QStringLiteral("kovalt05.exe"))));
-                WriteTextFile(dir + QStringLiteral("verze.log"),
+        const QString local = LocalVersion(dir);
+        const UpdateResult result =
+            CheckForUpdate(IdFTP1, settings, dir, local, [&](const TextFile& version, const QString& remote) {
+                WriteTextFile(dir + ProgramFiles::VersionLog(),
                               {QStringLiteral("Verze programu: ") + local, QStringLiteral("Verze internet: ") + remote},
                               version.encoding);
-                if (IsNewerVersion(remote, local)) {
-                    const QString installerPath = dir + kInstaller;
-                    DeleteIfExists(installerPath);
-                    if (settings.key.isEmpty()) {
-                        // Binary: an ASCII transfer would mangle the installer's CR LF pairs.
-                        IdFTP1.Get(kInstaller, installerPath, true);
-                        outcome = QStringLiteral("A");
-                    } else {
-                        refused = FetchSignedInstaller(IdFTP1, dir, settings.key, kInstaller, remote).fault;
-                        outcome = refused == SignatureFault::None ? QStringLiteral("A") : QStringLiteral("E");
-                    }
-                }
-            }
-        } catch (const std::exception&) {
-            outcome = QStringLiteral("E");
-        }
-        IdFTP1.Disconnect();
+            });
+        outcome = result.outcome;
+        refused = result.refused;
         host.SetProgressVisible(false);
         host.ProcessMessages();
     }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "signature.h"
 #include "util/textfile.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace kovalt {
 
@@ -34,7 +37,7 @@ public:
     virtual QString ProgramDirectory() const;
 };
 
-/// The update settings, section "LogOn" of "kovalt05.ini".
+/// The update settings: the FTP keys of section [LogON] of "kovalt05.ini".
 struct UpdateSettings {
     QString host;
     QString user;
@@ -69,8 +72,45 @@ QString UpdateLogLine(const QDateTime& now);
 /// The update log line of a refused signed update: the stamp of UpdateLogLine, then
 /// " - NEPLATNÝ PODPIS: " and the reason.
 QString SignatureLogLine(const QDateTime& now, const QString& reason);
+/// The local version: the date of "kovalt05.exe" in programDir (with trailing separator) as LocalVersionText.
+QString LocalVersion(const QString& programDir);
+/// True when programDir holds the developer marker, which makes the bar skip the check.
+bool HasDeveloperMarker(const QString& programDir);
 /// "setupkovalt05.exe /DIR=" and the quoted program directory with its trailing separator.
 QString InstallerCommandLine(const QString& programDir);
+
+/// How the signature question of a check with FTPkey ended.
+enum class SignatureState {
+    NoKey,       ///< no FTPkey: no signature is asked for
+    NotRequired, ///< no newer build asked for one (or the check failed before one could decide)
+    Ok,
+    Missing,
+    Bad, ///< also a bad FTPkey, reported whether or not a newer build was announced
+};
+
+/// Called with the version file once it has been read, and the version it announces.
+using VersionRead = std::function<void(const TextFile& version, const QString& remote)>;
+
+/// What the steps of the update check found.
+struct UpdateResult {
+    QString outcome = QStringLiteral("N"); ///< "N", "E" or "A"
+    QString reason;                        ///< why: the error for "E", what was found for "N" and "A"
+    QString remote;                        ///< the announced version; empty when none arrived
+    SignatureState signature = SignatureState::NoKey;
+    QString signatureReason; ///< what was wrong with the signature, or why none was required
+    /// The refusal of a signed download, for the update log; None otherwise.
+    SignatureFault refused = SignatureFault::None;
+};
+
+/// The update check's steps, for the bar and kovalt05-admin alike: connects with settings, fetches
+/// the version file into folder (deleted again when the transfer fails), compares its version with
+/// local and, when it is newer, fetches the installer into folder (signed when settings.key is set),
+/// then disconnects. A missing version file or an empty one gives "N"; a version file that is too
+/// large, a stalled transfer, a failed connection or installer download and a refused signature give
+/// "E". versionRead, when given, runs once the version file has been read, before the comparison;
+/// an exception from it gives "E".
+UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QString& folder, const QString& local,
+                            const VersionRead& versionRead = {});
 
 /// The progress step of every FTP work event: 1, 2, ..., 100, 1, ...; then pending messages run.
 void IdFTP1Work(UpdateHost& host);

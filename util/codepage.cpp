@@ -57,13 +57,4 @@ QByteArray EncodeCp1250(const QString& text) {
     return out;
 }
 
-#ifndef Q_OS_WIN
-QString DecodeAnsi(const QByteArray& bytes) {
-    return DecodeCp1250(bytes);
-}
-QByteArray EncodeAnsi(const QString& text) {
-    return EncodeCp1250(text);
-}
-#endif
-
 } // namespace kovalt

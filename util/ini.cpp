@@ -109,6 +109,10 @@ bool IniHasKey(const QStringList& lines, const QString& section, const QString& 
     return LookUp(lines, section, key).has_value();
 }
 
+bool IniHasSection(const QStringList& lines, const QString& section) {
+    return FindSection(lines, section).header >= 0;
+}
+
 QStringList IniWriteKey(QStringList lines, const QString& section, const QString& key, const QString& value) {
     const SectionRange range = FindSection(lines, section);
     const qsizetype at = FindKeyLine(lines, range, key);

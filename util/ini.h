@@ -18,6 +18,8 @@ int IniReadInt(const QStringList& lines, const QString& section, const QString& 
 /// The integer form with default 1 or 0; any nonzero integer is true.
 bool IniReadBool(const QStringList& lines, const QString& section, const QString& key, bool def);
 bool IniHasKey(const QStringList& lines, const QString& section, const QString& key);
+/// Whether a section line of that name is present, by the same section-line rules as the lookups.
+bool IniHasSection(const QStringList& lines, const QString& section);
 
 /// Single key write: replaces the value in the key's line (the text up to its "=" stays); else adds
 /// "key=value" after the last non-empty line of the section; else appends "[section]" and the line

@@ -13,7 +13,7 @@
 
 #include "app/notice.h"
 #include "app/unit3.h"
-#include "modules/gradientpanel.h"
+#include "tiles/gradientpanel.h"
 #include "modules/tilelist.h"
 #include "servers/mariadblib.h"
 #include "util/fileutil.h"

@@ -5,13 +5,15 @@
 #include "app/picture.h"
 #include "app/unit3.h"
 #include "db/mariadbinfo.h"
-#include "modules/gradientpanel.h"
-#include "modules/icons.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/icons.h"
 #include "modules/modulelist.h"
-#include "modules/tilewidgets.h"
+#include "tiles/tilewidgets.h"
 #include "util/codepage.h"
 #include "util/fileutil.h"
 #include "util/textfile.h"
+
+#include "support/testfiles.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -30,19 +32,6 @@
 using kovalt::MessageBox;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 int ClosedPort()
 {

@@ -3,9 +3,9 @@
 #include "app/picture.h"
 #include "app/unit3.h"
 #include "db/mariadbinfo.h"
-#include "modules/gradientpanel.h"
-#include "modules/icons.h"
-#include "modules/tilewidgets.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/icons.h"
+#include "tiles/tilewidgets.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
 

@@ -1,13 +1,15 @@
 #include "app/notice.h"
 #include "app/unit3.h"
-#include "modules/gradientpanel.h"
-#include "modules/icons.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/icons.h"
 #include "modules/modulelist.h"
-#include "modules/tilewidgets.h"
+#include "tiles/tilewidgets.h"
 #include "util/codepage.h"
 #include "util/error.h"
 #include "util/fileutil.h"
 #include "util/textfile.h"
+
+#include "support/testfiles.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -28,12 +30,6 @@
 using kovalt::TileCaption;
 
 namespace {
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The module number of a program "mNN.exe".
 int ModuleOf(const QString& path) { return QFileInfo(path).completeBaseName().mid(1).toInt(); }

@@ -1,6 +1,6 @@
-#include "modules/gradientpanel.h"
+#include "tiles/gradientpanel.h"
 #include "modules/tilelist.h"
-#include "modules/tilewidgets.h"
+#include "tiles/tilewidgets.h"
 
 #include <QMap>
 #include <QTest>

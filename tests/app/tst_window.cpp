@@ -3,8 +3,8 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
-#include "modules/gradientpanel.h"
-#include "modules/tilewidgets.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/tilewidgets.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
 

@@ -5,6 +5,8 @@
 #include "util/ini.h"
 #include "util/textfile.h"
 
+#include "support/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,11 +27,6 @@ enum class Writer { Activation, PlacementKey, ModuleList };
 
 QString FileOf(Writer w) {
     return w == Writer::ModuleList ? QStringLiteral("moduly.ini") : QStringLiteral("kovalt05.ini");
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Puts the writer's sample file into dir.

@@ -7,7 +7,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
-#include "modules/gradientpanel.h"
+#include "tiles/gradientpanel.h"
 #include "modules/tilelist.h"
 #include "util/fileutil.h"
 #include "util/textfile.h"

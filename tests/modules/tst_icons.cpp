@@ -1,5 +1,5 @@
-#include "modules/icons.h"
-#include "modules/tilewidgets.h"
+#include "tiles/icons.h"
+#include "tiles/tilewidgets.h"
 
 #include "util/fileutil.h"
 

@@ -1,9 +1,11 @@
-#include "modules/icons.h"
+#include "tiles/icons.h"
 #include "modules/modulelist.h"
-#include "modules/moduletile.h"
+#include "tiles/moduletile.h"
 #include "util/codepage.h"
 #include "util/error.h"
 #include "util/fileutil.h"
+
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,18 +16,6 @@
 using namespace kovalt;
 
 namespace {
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(bytes);
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
 void SetModified(const QString& path, const QDateTime& when) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -74,7 +64,7 @@ private slots:
     }
 
     void read_sampleFileKeepsExistingProgramsInSectionOrder() {
-        QFile::copy(QString::fromLocal8Bit(qgetenv("KOVALT_TEST_DATA")) + "/modules/moduly.ini", m_dir + "moduly.ini");
+        QFile::copy(TestData("modules/moduly.ini"), m_dir + "moduly.ini");
         for (const char* program : {"ucto.exe", "sklad.exe", "jedna.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
@@ -145,6 +135,34 @@ private slots:
             want.append({f[0], f[1], f[2]});
         }
         QCOMPARE(ReadModuleList(m_dir), want);
+    }
+
+    // Every present section with its decision, in the order and slots module mode gives them.
+    void scan_leftOutSectionsWithReasons_data() {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QStringList>("expected"); // section|slot|reason|program path, {dir} for the program dir
+
+        QTest::newRow("shown, no name, program missing, shown")
+            << "[04]\nModulnazev=D\nModulexe={path}a.exe\n[02]\nModulexe={path}a.exe\n"
+               "[03]\nModulnazev=C\nModulexe={path}c.exe\n[01]\nModulnazev=A\nModulexe={path}a.exe\n"
+            << QStringList{"01|1||{dir}a.exe", "02|0|no Modulnazev|", "03|0|program missing|{dir}c.exe",
+                           "04|2||{dir}a.exe"};
+        QTest::newRow("empty section, blanks inside the brackets")
+            << "[ 05 ]\n[06]\n;Modulnazev=X\n" << QStringList{"05|0|no Modulnazev|", "06|0|no Modulnazev|"};
+        QTest::newRow("sections outside 01 to 50 not listed")
+            << "[00]\nModulnazev=X\n[51]\n[1]\nModulnazev=Y\n" << QStringList{};
+        QTest::newRow("no file") << QString() << QStringList{};
+    }
+    void scan_leftOutSectionsWithReasons() {
+        QFETCH(QString, ini);
+        QFETCH(QStringList, expected);
+        WriteBytes(m_dir + "a.exe", "MZ");
+        QStringList got;
+        for (const ModuleSection& s : ScanModuleList(ini.split(u'\n'), m_dir)) {
+            QCOMPARE(s.slot > 0, s.leftOut == LeftOut::None);
+            got << s.section + u'|' + QString::number(s.slot) + u'|' + LeftOutText(s.leftOut) + u'|' + s.programPath;
+        }
+        QCOMPARE(got, QString(expected.join(u'\n')).replace("{dir}", m_dir).split(u'\n', Qt::SkipEmptyParts));
     }
 
     void read_directoryWithProgramNameIsNoProgram() {

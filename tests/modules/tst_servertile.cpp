@@ -1,6 +1,6 @@
-#include "modules/gradientpanel.h"
-#include "modules/servertile.h"
-#include "modules/tilewidgets.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/servertile.h"
+#include "tiles/tilewidgets.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,9 @@
-#include "modules/gradientpanel.h"
+#include "tiles/gradientpanel.h"
 #include "modules/layout.h"
-#include "modules/moduletile.h"
+#include "tiles/moduletile.h"
 #include "modules/tilelist.h"
-#include "modules/tilewidgets.h"
+#include "tiles/tilewidgets.h"
+#include "tiles/scrollstep.h"
 
 #include <QSignalSpy>
 #include <QtTest>

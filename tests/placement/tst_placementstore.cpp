@@ -2,6 +2,8 @@
 #include "util/error.h"
 #include "util/fileutil.h"
 
+#include "support/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,14 +13,8 @@ using namespace kovalt;
 
 namespace {
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
 QString DataFile(const QString& name) {
-    return qEnvironmentVariable("KOVALT_TEST_DATA") + QStringLiteral("/placement/") + name;
+    return TestData(QStringLiteral("placement/") + name);
 }
 
 // INI text written with CR LF line ends.

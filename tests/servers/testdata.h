@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/testfiles.h"
+
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -7,7 +9,7 @@
 
 // Copies a file of tests/data/servers into dir and returns the copy's path.
 inline QString CopyServersData(const QTemporaryDir& dir, const QString& name) {
-    const QString source = qEnvironmentVariable("KOVALT_TEST_DATA") + QStringLiteral("/servers/") + name;
+    const QString source = TestData(QStringLiteral("servers/") + name);
     const QString target = dir.filePath(name);
     QFile::remove(target);
     if (!QFile::copy(source, target)) qFatal("cannot copy test data %s", qPrintable(source));
@@ -15,12 +17,6 @@ inline QString CopyServersData(const QTemporaryDir& dir, const QString& name) {
     return target;
 }
 
-inline QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
 inline QByteArray ServersDataBytes(const QString& name) {
-    return ReadBytes(qEnvironmentVariable("KOVALT_TEST_DATA") + QStringLiteral("/servers/") + name);
+    return ReadBytes(TestData(QStringLiteral("servers/") + name));
 }

@@ -2,6 +2,8 @@
 #include "util/error.h"
 #include "util/fileutil.h"
 
+#include "support/testfiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,16 +22,6 @@
 using namespace kovalt;
 
 namespace {
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot prepare %s", qPrintable(path));
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The User bits tell what this process may do, not the file's mode.
 const QFileDevice::Permissions kModeBits =
     ~QFileDevice::Permissions(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);

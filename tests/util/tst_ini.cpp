@@ -1,5 +1,7 @@
 #include "util/ini.h"
 
+#include "support/testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -9,19 +11,9 @@
 using namespace kovalt;
 
 namespace {
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot prepare %s", qPrintable(path));
-}
-
 // Copies a sample file into dir and gives its path there.
 QString CopySample(const QTemporaryDir& dir, const QString& name) {
-    const QString source = qEnvironmentVariable("KOVALT_TEST_DATA") + QStringLiteral("/util/") + name;
+    const QString source = TestData(QStringLiteral("util/") + name);
     const QString target = dir.filePath(name);
     if (!QFile::copy(source, target)) qFatal("cannot copy %s", qPrintable(source));
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);

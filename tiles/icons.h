@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tilelist.h"
+#include "modules/tilelist.h"
 
 #include <QImage>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "icons.h"
-#include "modulelist.h"
+#include "modules/modulelist.h"
 #include "tilewidgets.h"
 
 #include "util/error.h"

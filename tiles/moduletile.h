@@ -1,7 +1,8 @@
 #pragma once
 
-#include "layout.h"
-#include "tilelist.h"
+#include "colours.h"
+#include "modules/layout.h"
+#include "modules/tilelist.h"
 
 #include <QColor>
 #include <QImage>
@@ -26,7 +27,7 @@ struct ModuleTileControls {
 /// right end. Sets Panels, Captions, Icons and Tops of slot j and every control's tag to j.
 /// The caller connects the events and fills the picture (NastavIkonu).
 ModuleTileControls MakeModuleTile(TileList& list, QWidget* form, int j, int w, const TilePlacement& placement,
-                                  const QColor& textColor = QColor(255, 255, 255));
+                                  const QColor& textColor = FromColorRef(Colours::White));
 
 /// What moves with a module when the tiles are reordered.
 struct TileContent {

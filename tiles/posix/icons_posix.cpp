@@ -1,4 +1,4 @@
-#include "icons.h"
+#include "../icons.h"
 
 #include <QFileIconProvider>
 #include <QFileInfo>

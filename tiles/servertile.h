@@ -1,7 +1,8 @@
 #pragma once
 
-#include "layout.h"
-#include "tilelist.h"
+#include "colours.h"
+#include "modules/layout.h"
+#include "modules/tilelist.h"
 
 #include <QColor>
 #include <QImage>
@@ -33,6 +34,6 @@ QImage ServerNumberPicture(int j);
 /// every control's tag to j. A double click on the caption or the picture is the panel's double
 /// click; the caller connects the panel's doubleClicked.
 ServerTileControls MakeServerTile(TileList& list, QWidget* form, int j, const TilePlacement& placement,
-                                  const QColor& textColor = QColor(255, 255, 255));
+                                  const QColor& textColor = FromColorRef(Colours::White));
 
 } // namespace kovalt

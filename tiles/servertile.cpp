@@ -12,7 +12,7 @@ namespace kovalt {
 
 namespace {
 
-const QColor DarkGreen(0, 128, 0);
+const QColor DarkGreen = FromColorRef(Colours::DarkGreen);
 
 // Hands a left double click on a tile's caption or picture to its panel.
 class DoubleClickToPanel : public QObject {
@@ -65,7 +65,7 @@ ServerTileControls MakeServerTile(TileList& list, QWidget* form, int j, const Ti
     panel->setCursor(Qt::PointingHandCursor);
     const bool active = list.Servers[j].aktivni;
     panel->SetFrameWidth(active ? 2 : 1);
-    panel->SetFrameColor(active ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    panel->SetFrameColor(FromColorRef(active ? Colours::Red : Colours::Black));
     panel->setGeometry(0, placement.top, w, ServerTileHeight);
     panel->SetTag(j);
     panel->SetHeading(list.Names[j]);
@@ -79,7 +79,7 @@ ServerTileControls MakeServerTile(TileList& list, QWidget* form, int j, const Ti
     caption->setObjectName(QStringLiteral("caption") + TwoDigits(j));
     caption->setGeometry(40, 25, w - 82, caption->fontMetrics().height());
     caption->setText(list.Descriptions[j]);
-    caption->SetTextColor(QColor(255, 255, 255));
+    caption->SetTextColor(FromColorRef(Colours::White));
     caption->setToolTip(list.Descriptions[j]);
     SetTag(caption, j);
     caption->installEventFilter(forward);

@@ -13,9 +13,9 @@ ModuleTileControls MakeModuleTile(TileList& list, QWidget* form, int j, int w, c
     GradientPanel* panel = tile.panel;
     panel->setObjectName(QStringLiteral("but") + PadLeftWith(QString::number(j), u'0', 2));
     panel->setCursor(Qt::PointingHandCursor);
-    panel->SetStartColor(QColor(0, 128, 0));
+    panel->SetStartColor(FromColorRef(Colours::DarkGreen));
     panel->SetFrameWidth(1);
-    panel->SetFrameColor(QColor(0, 0, 0));
+    panel->SetFrameColor(FromColorRef(Colours::Black));
     panel->setGeometry(0, placement.top, form ? form->width() : ModuleFormWidth(w), ModuleTileHeight(w));
     panel->SetTag(j);
     panel->SetHeading(list.Names[j]);
@@ -28,7 +28,7 @@ ModuleTileControls MakeModuleTile(TileList& list, QWidget* form, int j, int w, c
     caption->setObjectName(QStringLiteral("caption") + PadLeftWith(QString::number(j), u'0', 2));
     caption->setGeometry(40, w - 10, panel->width() - w - 50, caption->fontMetrics().height());
     caption->setText(list.Descriptions[j]);
-    caption->SetTextColor(QColor(255, 255, 255));
+    caption->SetTextColor(FromColorRef(Colours::White));
     caption->setToolTip(list.Descriptions[j]);
     SetTag(caption, j);
     list.Captions[j] = caption;
