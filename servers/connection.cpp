@@ -157,6 +157,7 @@ void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
 
 ZConnection::~ZConnection() {
     Disconnect();
+    if (worker_.joinable()) worker_.detach();
 }
 
 bool ZConnection::Connect() {
@@ -180,7 +181,15 @@ bool ZConnection::Connect() {
         ConnectArgs args{host->toStdString(), user->toStdString(), password->toStdString(), database->toStdString(),
                          static_cast<unsigned>(port_)};
         auto session = std::make_shared<DbSession>();
-        std::thread(RunSession, session, std::move(args)).detach();
+        // A thread that ends on its own is joined, so that it has released everything (the TLS
+        // library's per-thread state included) before the caller goes on, or the program exits.
+        // One given up on is left to finish alone.
+        struct Worker {
+            std::thread thread;
+            ~Worker() {
+                if (thread.joinable()) thread.detach();
+            }
+        } worker{std::thread(RunSession, session, std::move(args))};
         pending_ = session;
         AwaitConnect(*session, deadline);
         pending_.reset();
@@ -189,6 +198,7 @@ bool ZConnection::Connect() {
         switch (session->state) {
         case DbSession::State::Open:
             session_ = std::move(session);
+            worker_ = std::move(worker.thread);
             return true;
         case DbSession::State::Connecting:
             // The thread keeps the session and closes what it opened once the library returns.
@@ -202,6 +212,8 @@ bool ZConnection::Connect() {
         default:
             lastErrorCode_ = session->errorCode;
             lastError_ = DecodeCp1250(QByteArray::fromStdString(session->errorText));
+            lock.unlock();
+            worker.thread.join();
             return false;
         }
     } catch (...) {
@@ -226,8 +238,14 @@ void ZConnection::Disconnect() {
     session->changed.notify_all();
     // Closing writes one small packet on an open connection and waits for no answer; should the
     // thread still be busy after a second, it finishes on its own.
-    session->changed.wait_for(lock, std::chrono::seconds(1),
-                              [&] { return session->state == DbSession::State::Closed; });
+    const bool closed = session->changed.wait_for(lock, std::chrono::seconds(1),
+                                                  [&] { return session->state == DbSession::State::Closed; });
+    lock.unlock();
+    if (!worker_.joinable()) return;
+    if (closed)
+        worker_.join();
+    else
+        worker_.detach();
 }
 
 DbSettings ReadDbSettings(const std::function<QString(QString key, QString def)>& readText,

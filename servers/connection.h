@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace kovalt {
 
@@ -70,6 +71,8 @@ private:
     QString password_;
     QString database_;
     std::shared_ptr<DbSession> session_;
+    // The thread of the open connection, joined once it has closed it.
+    std::thread worker_;
     // The attempt Connect is waiting for.
     std::shared_ptr<DbSession> pending_;
     unsigned lastErrorCode_ = 0;
