@@ -22,7 +22,6 @@ bool Application::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-QString Application::title() const { return TitleFromProgramFile(QFileInfo(applicationFilePath()).fileName()); }
 
 QString Application::TitleFromProgramFile(const QString& fileName)
 {
@@ -40,7 +39,6 @@ QString Application::ReportText(const QString& message)
     return message;
 }
 
-void Application::ShowError(const QString& message) { ReportError(message); }
 
 QString ErrorMessage(const std::exception& error)
 {
