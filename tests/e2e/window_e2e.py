@@ -8,6 +8,7 @@ Every process started here is stopped here, by its PID, also when a journey fail
 """
 import os
 import sys
+import time
 
 # The harness is shared with bar_e2e.py; importing it must not leave compiled files in the tree.
 sys.dont_write_bytecode = True
@@ -37,13 +38,46 @@ def opacity_of(display, wid):
     return round(int(out.split("=")[1].strip()) * 255 / 0xFFFFFFFF)
 
 
-def drag(display, start, end, steps=12):
-    display.run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1")
+def drag(display, start, end, steps=12, press=True):
+    if press:
+        display.run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1")
     for i in range(1, steps + 1):
         x = start[0] + (end[0] - start[0]) * i // steps
         y = start[1] + (end[1] - start[1]) * i // steps
         display.run("xdotool", "mousemove", "--sync", str(x), str(y))
     display.run("xdotool", "mouseup", "1")
+
+
+def drag_with_window_manager(display, wid, grab, target):
+    """Drags the bar by the point grab until the window manager's move puts its top-left corner at
+    target, and releases there.
+
+    The bar asks the window manager to move it when it handles the press, and the move starts from
+    where the pointer is at that moment; steps the pointer made before are not part of the move.
+    So the pointer first nudges toward the target until the window follows, then, once the window
+    has caught up, the rest of the way is measured from where the window is."""
+    start = display.geometry(wid)[:2]
+    dx, dy = target[0] - start[0], target[1] - start[1]
+    nudge = (1 if dx > 0 else -1, 0) if abs(dx) >= abs(dy) else (0, 1 if dy > 0 else -1)
+    display.run("xdotool", "mousemove", "--sync", str(grab[0]), str(grab[1]), "mousedown", "1")
+    px, py = grab
+    for _ in range(200):
+        px, py = px + nudge[0], py + nudge[1]
+        display.run("xdotool", "mousemove", "--sync", str(px), str(py))
+        time.sleep(0.02)
+        if display.geometry(wid)[:2] != start:
+            break
+    else:
+        display.run("xdotool", "mouseup", "1")
+        raise AssertionError("the window manager did not follow the pointer")
+    seen = [None]
+
+    def settled():
+        now, seen[0] = seen[0], display.geometry(wid)[:2]
+        return now == seen[0]
+
+    h.wait_until("the window to follow the pointer", settled, 10, 0.1)
+    drag(display, (px, py), (px + target[0] - seen[0][0], py + target[1] - seen[0][1]), press=False)
 
 
 def journey_drag_snaps_and_next_start_keeps_place_and_look(ctx):
@@ -107,13 +141,11 @@ def journey_window_manager_moves_minimises_and_second_start_restores(ctx):
         x, y, w, ht = ctx.display.geometry(wid)
 
         # The window manager moves the bar (a system move); at the end the bar snaps to the left.
-        grab = (x + TITLE[0], y + TITLE[1])
-        drag(ctx.display, grab, (grab[0] + 12 - x, grab[1] + 400 - y))
+        drag_with_window_manager(ctx.display, wid, (x + TITLE[0], y + TITLE[1]), (12, 400))
         h.wait_until("the bar to snap to the left edge", lambda: ctx.display.geometry(wid)[:2] == (0, 400), 10)
         # Dropped near the right edge: it snaps to the screen's right edge.
         x, y, _, _ = ctx.display.geometry(wid)
-        grab = (x + TITLE[0], y + TITLE[1])
-        drag(ctx.display, grab, (grab[0] + 1920 - w - 10 - x, grab[1]))
+        drag_with_window_manager(ctx.display, wid, (x + TITLE[0], y + TITLE[1]), (1920 - w - 10, 400))
         h.wait_until("the bar to snap to the right edge",
                      lambda: ctx.display.geometry(wid)[:2] == (1920 - w, 400), 10)
 
