@@ -129,7 +129,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication:
 TForm3::~TForm3()
 {
     FormDestroy();
-    kovalt::Tiles().ReleaseControlsNow();
+    Tiles.ReleaseControlsNow();
     if (Form3 == this)
         Form3 = nullptr;
 }
@@ -260,7 +260,7 @@ void TForm3::FormShow()
         NabidkaServer();
         NastavBarvuPisma(m_textColor);
     } else {
-        kovalt::Tiles().Connected = TestCon();
+        Tiles.Connected = TestCon();
         NaplnExe();
         if (Ending())
             return;

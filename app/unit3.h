@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/placementstore.h"
-#include "modules/tilelist.h"
 #include "update/idftp.h"
 #include "servers/connection.h"
+#include "tiles/tilecolumn.h"
 #include "util/colorref.h"
 
 #include <QList>
@@ -44,6 +44,8 @@ public:
     QProgressBar* JvProgressBar1 = nullptr;
     QTimer* Timer1 = nullptr;
     kovalt::PlacementStore FormStorage1;
+    /// The column of tiles: the data of every slot and the controls that show it.
+    kovalt::TileColumn Tiles;
 
     // Start-up, mode selection and the close sequence.
     void FormCreate();

@@ -24,7 +24,7 @@ public:
         const int j = Slot();
         if (j == 0)
             return QAccessibleWidget::text(t);
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         if (t == QAccessible::Name)
             return tiles.Names[j];
         if (t == QAccessible::Description)
@@ -38,7 +38,7 @@ public:
         const int j = Slot();
         if (j == 0)
             return s;
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         if (Unlaunchable(j))
             s.disabled = true;
         if (tiles.ServerMode) {
@@ -73,17 +73,20 @@ public:
     }
 
 private:
-    // The slot of a panel that is in the column; 0 for any other panel.
+    // The slot of a panel that is in the bar's column; 0 for any other panel.
     int Slot() const
     {
-        const auto& tiles = kovalt::Tiles();
+        if (!Form3)
+            return 0;
+        const auto& tiles = Form3->Tiles;
         const int j = kovalt::TagOf(object());
         return j >= 1 && j <= tiles.Count && tiles.Panels[j] == object() ? j : 0;
     }
 
+    // j is a slot that Slot() found, so there is a bar.
     static bool Unlaunchable(int j)
     {
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         return !tiles.ServerMode && tiles.Commands[j].isEmpty();
     }
 };
@@ -133,7 +136,7 @@ private:
             if (w && !w->isWindow() && !qobject_cast<kovalt::GradientPanel*>(w))
                 children << w;
         }
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = static_cast<const TForm3*>(widget())->Tiles;
         for (int j = 1; j <= tiles.Count; ++j) {
             if (kovalt::GradientPanel* panel = tiles.Panels[j]; panel && panel->parentWidget() == widget())
                 children << panel;
@@ -185,7 +188,7 @@ void TForm3::AnnounceTileTexts(int from, int to)
 {
     if (!QAccessible::isActive())
         return;
-    const auto& tiles = kovalt::Tiles();
+    const auto& tiles = Tiles;
     QAccessible::State changed;
     changed.disabled = true;
     for (int k = std::max(1, std::min(from, to)); k <= std::min(int(tiles.Count), std::max(from, to)); ++k) {

@@ -4,18 +4,19 @@
 #include "app/application.h"
 
 #include "modules/modulelist.h"
+#include "util/fileutil.h"
 #include "tiles/moduletile.h"
 #include "tiles/tilewidgets.h"
 
 #include <QApplication>
+#include <QDateTime>
 
 namespace {
 
 // The control as a caption label of a module tile in the column; null for anything else.
-kovalt::TileCaption* ModuleCaption(QObject* control)
+kovalt::TileCaption* ModuleCaption(const kovalt::TileColumn& tiles, QObject* control)
 {
     auto* caption = qobject_cast<kovalt::TileCaption*>(control);
-    const auto& tiles = kovalt::Tiles();
     if (!caption || tiles.ServerMode)
         return nullptr;
     const int j = kovalt::TagOf(caption);
@@ -32,24 +33,24 @@ void TForm3::Panel1MouseDown(QObject* sender, Qt::MouseButton button, QPoint pos
     if (button != Qt::RightButton)
         return;
     // The threshold FormCreate set for the whole application.
-    if (auto* caption = ModuleCaption(sender))
+    if (auto* caption = ModuleCaption(Tiles, sender))
         caption->BeginDrag(QApplication::startDragDistance());
 }
 
 void TForm3::Panel1DragOver(QObject* sender, QObject* source, bool* accept)
 {
     Q_UNUSED(sender);
-    *accept = ModuleCaption(source) != nullptr;
+    *accept = ModuleCaption(Tiles, source) != nullptr;
 }
 
 void TForm3::Panel1DragDrop(QObject* sender, QObject* source)
 {
-    const kovalt::TileCaption* from = ModuleCaption(source);
-    const kovalt::TileCaption* onto = ModuleCaption(sender);
+    const kovalt::TileCaption* from = ModuleCaption(Tiles, source);
+    const kovalt::TileCaption* onto = ModuleCaption(Tiles, sender);
     if (!from || !onto)
         return;
-    kovalt::RotateSlots(kovalt::Tiles(), kovalt::TagOf(from), kovalt::TagOf(onto));
+    kovalt::RotateTiles(Tiles, kovalt::TagOf(from), kovalt::TagOf(onto));
     AnnounceTileTexts(kovalt::TagOf(from), kovalt::TagOf(onto));
     // A failed write is reported here, inside the drag loop's event; the tiles keep their new order.
-    kovalt::Reported([] { kovalt::UlozModuly(); });
+    kovalt::Reported([this] { kovalt::UlozModuly(Tiles, kovalt::ProgramDir(), QDateTime::currentDateTime()); });
 }

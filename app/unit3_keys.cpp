@@ -34,7 +34,7 @@ void TForm3::keyPressEvent(QKeyEvent* event)
 // Tab and Shift+Tab arrive here; so does Qt's own move when the focused tile leaves the form.
 bool TForm3::focusNextPrevChild(bool next)
 {
-    const auto& tiles = kovalt::Tiles();
+    const auto& tiles = Tiles;
     const auto* panel = qobject_cast<const kovalt::GradientPanel*>(QApplication::focusWidget());
     if (panel && (!panel->isVisible() || !Shown(tiles, kovalt::TagOf(panel)))) {
         // The scroll step or the rebuild that hides it is still under way.
@@ -65,7 +65,7 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     // The column is being built or the run is ending: its slots are not settled.
     if (m_building || Ending())
         return true;
-    auto& tiles = kovalt::Tiles();
+    auto& tiles = Tiles;
     if (tiles.Count < 1)
         return true;
     KeepFocusShown();
@@ -103,7 +103,7 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 
 void TForm3::FocusTile(int j)
 {
-    auto& tiles = kovalt::Tiles();
+    auto& tiles = Tiles;
     if (tiles.Count < 1 || m_building) {
         m_keyTile = 0;
         return;
@@ -131,13 +131,13 @@ void TForm3::FocusFirstTile()
 {
     m_keyTile = 0;
     // The first shown tile: server mode may have scrolled to the active server.
-    FocusTile(kovalt::Tiles().First);
+    FocusTile(Tiles.First);
 }
 
 // The focus stays on a shown tile when the mouse scrolls it away: the nearest shown one takes it.
 void TForm3::KeepFocusShown()
 {
-    const auto& tiles = kovalt::Tiles();
+    const auto& tiles = Tiles;
     if (m_building || Ending() || tiles.Count < 1 || tiles.Last < 1)
         return;
     if (m_keyTile >= tiles.First && m_keyTile <= tiles.Last) {
@@ -151,7 +151,7 @@ void TForm3::KeepFocusShown()
 
 void TForm3::ActivateTile(int j)
 {
-    const auto& tiles = kovalt::Tiles();
+    const auto& tiles = Tiles;
     if (j < 1 || j > tiles.Count)
         return;
     kovalt::GradientPanel* panel = tiles.Panels[j];
@@ -166,7 +166,7 @@ void TForm3::ActivateTile(int j)
 // As a right-button drag of the focused tile's caption onto its neighbour; the focus follows the module.
 void TForm3::MoveModule(int delta)
 {
-    const auto& tiles = kovalt::Tiles();
+    const auto& tiles = Tiles;
     const int s = m_keyTile;
     const int d = s + delta;
     if (tiles.ServerMode || s < 1 || d < 1 || d > tiles.Count)

@@ -10,6 +10,7 @@
 #include "modules/launch.h"
 #include "modules/layout.h"
 #include "modules/modulelist.h"
+#include "util/fileutil.h"
 #include "tiles/moduletile.h"
 #include "tiles/tilewidgets.h"
 #include "tiles/scrollstep.h"
@@ -21,7 +22,7 @@
 
 void TForm3::NaplnExe()
 {
-    auto& tiles = kovalt::Tiles();
+    auto& tiles = Tiles;
     if (!tiles.Connected) {
         QString label;
         try {
@@ -46,7 +47,7 @@ void TForm3::NaplnExe()
     tiles.First = 0;
     tiles.Last = 0;
     tiles.ClearSlots();
-    kovalt::NactiModuly();
+    kovalt::NactiModuly(Tiles, kovalt::ProgramDir());
     const int w = SirkaIkony();
     move(x(), 10);
     resize(kovalt::ModuleFormWidth(w), height());
@@ -101,7 +102,7 @@ void TForm3::NaplnExe()
 
 void TForm3::UkazNahoruDolu()
 {
-    const kovalt::ArrowState arrows = kovalt::UkazNahoruDoluState(kovalt::Tiles());
+    const kovalt::ArrowState arrows = kovalt::UkazNahoruDoluState(Tiles);
     JvImage3->hide();
     JvImage4->hide();
     if (arrows.up)
@@ -133,7 +134,7 @@ void Launch(TForm3* bar, QObject* sender)
     const int j = kovalt::TagOf(sender);
     if (j < 1 || j > kovalt::MaxTiles)
         return;
-    kovalt::StartModule(kovalt::Tiles().Commands[j]);
+    kovalt::StartModule(bar->Tiles.Commands[j]);
     bar->showMinimized();
 }
 
@@ -142,7 +143,7 @@ void Scroll(kovalt::ScrollStep (*state)(kovalt::TileList&))
 {
     if (!Form3 || Form3->Building())
         return;
-    auto& tiles = kovalt::Tiles();
+    auto& tiles = Form3->Tiles;
     const kovalt::ScrollStep step = state(tiles);
     if (!step.refreshArrows)
         return;
@@ -157,7 +158,7 @@ void TForm3::JvGradient1Click(QObject* sender)
     if (!Ready())
         return;
     const int j = kovalt::TagOf(sender);
-    if (j < 1 || j > kovalt::MaxTiles || kovalt::Tiles().Commands[j].isEmpty())
+    if (j < 1 || j > kovalt::MaxTiles || Tiles.Commands[j].isEmpty())
         return;
     Launch(this, sender);
 }
@@ -171,9 +172,9 @@ void TForm3::ikona(const QString& exename, const QString& iconame, int rozmer)
     kovalt::ikona(exename, iconame, rozmer);
 }
 
-int TForm3::SirkaIkony() { return kovalt::SirkaIkony(); }
+int TForm3::SirkaIkony() { return kovalt::SirkaIkony(Tiles, kovalt::ProgramDir()); }
 
-void TForm3::NastavIkonu(int j) { kovalt::NastavIkonu(j); }
+void TForm3::NastavIkonu(int j) { kovalt::NastavIkonu(Tiles, j, kovalt::ProgramDir()); }
 
 void PosunDolu() { Scroll(&kovalt::PosunDoluState); }
 

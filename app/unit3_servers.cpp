@@ -20,7 +20,7 @@
 
 void TForm3::NabidkaServer()
 {
-    auto& tiles = kovalt::Tiles();
+    auto& tiles = Tiles;
     tiles.ServerMode = true;
     SettingsLines.clear();
     LogonLines.clear();
@@ -37,7 +37,7 @@ void TForm3::NabidkaServer()
 
 void TForm3::NaplnServer()
 {
-    auto& tiles = kovalt::Tiles();
+    auto& tiles = Tiles;
     tiles.Last = 0;
     tiles.ClearSlots();
     int active = 0;
@@ -87,7 +87,7 @@ void TForm3::NaplnServer()
 
 bool TForm3::AktivujServer(int idx)
 {
-    auto& tiles = kovalt::Tiles();
+    auto& tiles = Tiles;
     if (idx < 1 || idx > kovalt::MaxTiles)
         return false;
     // A failed write leaves the file as it was; without the new block there is nothing to test.

@@ -264,14 +264,15 @@ void TForm3::Panel1Resize()
 
 void NastavBarvuPisma(int colour)
 {
+    if (!Form3)
+        return;
     const QColor c = kovalt::FromColorRef(colour);
-    auto& tiles = kovalt::Tiles();
+    auto& tiles = Form3->Tiles;
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
         if (kovalt::TileCaption* caption = tiles.Captions[j])
             caption->SetTextColor(c);
         if (kovalt::GradientPanel* panel = tiles.Panels[j])
             panel->SetHeadingColor(c);
     }
-    if (Form3)
-        Form3->SetFontColor(colour);
+    Form3->SetFontColor(colour);
 }

@@ -102,10 +102,6 @@ void NactiModuly(TileList& list, const QString& programDir) {
     list.Count = qint32(modules.size());
 }
 
-void NactiModuly() {
-    NactiModuly(Tiles(), ProgramDir());
-}
-
 void UlozModuly(const TileList& list, const QString& programDir, const QDateTime& written) {
     QList<ModuleEntry> modules;
     for (int k = 1; k <= qBound(0, int(list.Count), MaxTiles); ++k) {
@@ -114,10 +110,6 @@ void UlozModuly(const TileList& list, const QString& programDir, const QDateTime
         modules.append({list.Names[k], command, list.Descriptions[k]});
     }
     WriteModuleList(programDir, modules, written);
-}
-
-void UlozModuly() {
-    UlozModuly(Tiles(), ProgramDir(), QDateTime::currentDateTime());
 }
 
 } // namespace kovalt

@@ -3,16 +3,11 @@
 #include "servers/serverlist.h"
 #include "servers/tserver.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <array>
 
 namespace kovalt {
-
-class GradientPanel;
-class TileCaption;
-class TileImage;
 
 /// Capacity of the tile column.
 constexpr int MaxTiles = 50;
@@ -38,11 +33,8 @@ private:
     std::array<T, MaxTiles> m_items{};
 };
 
-/// One slot j taken across all arrays of a TileList.
+/// One slot j taken across the column's data.
 struct TileSlot {
-    QPointer<GradientPanel>& Panel;
-    QPointer<TileImage>& Icon;
-    QPointer<TileCaption>& Caption;
     QString& Command;
     qint32& Top;
     tserver& Server;
@@ -50,12 +42,9 @@ struct TileSlot {
     QString& Description;
 };
 
-/// The column of tiles. Tops: -1 slot unused, 0 tile exists off the form, > 0 its top on the form.
-/// Controls are held through QPointer, so a control its parent already released reads as none.
+/// The column of tiles as data. Tops: -1 slot unused, 0 tile exists off the form, > 0 its top on
+/// the form. The tile widgets that show a slot are kept beside it by the window (tiles/tilecolumn.h).
 struct TileList {
-    SlotArray<QPointer<GradientPanel>> Panels;
-    SlotArray<QPointer<TileImage>> Icons;
-    SlotArray<QPointer<TileCaption>> Captions;
     SlotArray<QString> Commands;
     SlotArray<qint32> Tops;
     SlotArray<tserver> Servers;
@@ -70,20 +59,13 @@ struct TileList {
     bool Connected = false;
 
     TileSlot Slot(int j);
-
-    // ClearSlots and ReleaseControlsNow work on the controls: they are built with the tile widgets
-    // (tiles/tilecontrols.cpp).
-
-    /// Releases every slot's caption label, picture and panel (in that order, each once) and sets
-    /// every Tops entry to -1; texts, Servers, First, Last and Count stay for the build that follows.
-    /// The controls leave the form at once and are deleted when control returns to the event loop,
-    /// so a tile's own click handler may start a rebuild.
-    void ClearSlots();
-    /// Deletes every control at once, for the end of the program (never from a tile's own handler).
-    void ReleaseControlsNow();
 };
 
-/// The one tile column of the program.
-TileList& Tiles();
+/// Slot j offers no module for this run: its command is cleared; KeptCommands keeps it for the list.
+void MarkUnlaunchable(TileList& list, int j);
+
+/// The drop of slot s onto slot d: slot d takes the texts of s (Names, Descriptions, Commands,
+/// KeptCommands), the slots between move by one towards s. Tops, First, Last and Count stay.
+void RotateSlots(TileList& list, int s, int d);
 
 } // namespace kovalt

@@ -146,19 +146,15 @@ int SirkaIkony(const TileList& list, const QString& programDir) {
     return 0;
 }
 
-int SirkaIkony() {
-    return SirkaIkony(Tiles(), ProgramDir());
-}
-
-void MarkUnlaunchable(TileList& list, int j) {
+void MarkUnlaunchable(TileColumn& list, int j) {
     if (TileCaption* caption = list.Captions[j]) {
         caption->setToolTip(QString());
         caption->setText(UnlaunchableCaption);
     }
-    list.Commands[j].clear();
+    MarkUnlaunchable(static_cast<TileList&>(list), j);
 }
 
-bool NastavIkonu(TileList& list, int j, const QString& programDir) {
+bool NastavIkonu(TileColumn& list, int j, const QString& programDir) {
     const QString iconame = InDir(programDir, IconFile);
     const IconOutcome outcome = ikona(list.Commands[j], iconame, 0);
     QImage picture;
@@ -173,10 +169,6 @@ bool NastavIkonu(TileList& list, int j, const QString& programDir) {
     }
     if (TileImage* image = list.Icons[j]) image->SetPicture(picture);
     return true;
-}
-
-bool NastavIkonu(int j) {
-    return NastavIkonu(Tiles(), j, ProgramDir());
 }
 
 } // namespace kovalt

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modules/tilelist.h"
+#include "tilecolumn.h"
 
 #include <QImage>
 #include <QString>
@@ -65,14 +65,12 @@ IconOutcome ikona(const QString& exename, const QString& iconame, int rozmer);
 
 /// The icon width of the first module, in slot order, whose icon can be taken; 0 when none.
 int SirkaIkony(const TileList& list, const QString& programDir);
-int SirkaIkony();
 
 /// Fills the picture of slot j with its module's icon (removing "icn.ico" again), or marks the tile
 /// unlaunchable. True when the picture holds an icon.
-bool NastavIkonu(TileList& list, int j, const QString& programDir);
-bool NastavIkonu(int j);
+bool NastavIkonu(TileColumn& list, int j, const QString& programDir);
 
 /// Caption "NELZE SPUSTIT", no hint, no command; the heading and Descriptions stay.
-void MarkUnlaunchable(TileList& list, int j);
+void MarkUnlaunchable(TileColumn& list, int j);
 
 } // namespace kovalt

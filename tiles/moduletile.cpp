@@ -6,7 +6,7 @@
 
 namespace kovalt {
 
-ModuleTileControls MakeModuleTile(TileList& list, QWidget* form, int j, int w, const TilePlacement& placement,
+ModuleTileControls MakeModuleTile(TileColumn& list, QWidget* form, int j, int w, const TilePlacement& placement,
                                   const QColor& textColor) {
     ModuleTileControls tile;
     tile.panel = new GradientPanel(placement.shown ? form : nullptr);
@@ -42,38 +42,6 @@ ModuleTileControls MakeModuleTile(TileList& list, QWidget* form, int j, int w, c
 
     if (placement.shown) panel->show();
     return tile;
-}
-
-TileContent ContentOf(const TileList& list, int k) {
-    const TileImage* image = list.Icons[k];
-    return {list.Names[k], list.Descriptions[k], list.Commands[k], image ? image->Picture() : QImage(),
-            list.KeptCommands[k]};
-}
-
-void TakeContent(TileList& list, int k, const TileContent& content) {
-    list.Names[k] = content.Name;
-    if (GradientPanel* panel = list.Panels[k]) panel->SetHeading(content.Name);
-    list.Descriptions[k] = content.Description;
-    if (TileCaption* caption = list.Captions[k]) {
-        caption->setText(content.Description);
-        caption->setToolTip(content.Description);
-    }
-    list.Commands[k] = content.Command;
-    if (TileImage* image = list.Icons[k]) image->SetPicture(content.Picture.copy());
-    list.KeptCommands[k] = content.KeptCommand;
-}
-
-void RotateSlots(TileList& list, int s, int d) {
-    if (s < 1 || s > MaxTiles || d < 1 || d > MaxTiles) return;
-    const TileContent saved = ContentOf(list, s);
-    if (s > d) {
-        for (int k = s; k >= d + 1; --k)
-            TakeContent(list, k, ContentOf(list, k - 1));
-    } else {
-        for (int k = s; k <= d - 1; ++k)
-            TakeContent(list, k, ContentOf(list, k + 1));
-    }
-    TakeContent(list, d, saved);
 }
 
 } // namespace kovalt

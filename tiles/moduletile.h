@@ -2,10 +2,9 @@
 
 #include "colours.h"
 #include "modules/layout.h"
-#include "modules/tilelist.h"
+#include "tilecolumn.h"
 
 #include <QColor>
-#include <QImage>
 #include <QString>
 
 namespace kovalt {
@@ -26,23 +25,7 @@ struct ModuleTileControls {
 /// the caption label with Descriptions[j] as text and hint at 40, w - 10; the empty picture at its
 /// right end. Sets Panels, Captions, Icons and Tops of slot j and every control's tag to j.
 /// The caller connects the events and fills the picture (NastavIkonu).
-ModuleTileControls MakeModuleTile(TileList& list, QWidget* form, int j, int w, const TilePlacement& placement,
+ModuleTileControls MakeModuleTile(TileColumn& list, QWidget* form, int j, int w, const TilePlacement& placement,
                                   const QColor& textColor = FromColorRef(Colours::White));
-
-/// What moves with a module when the tiles are reordered.
-struct TileContent {
-    QString Name;
-    QString Description;
-    QString Command;
-    QImage Picture;
-    QString KeptCommand;
-};
-TileContent ContentOf(const TileList& list, int k);
-/// Slot k takes the content: Names and the heading, Descriptions and the caption's text and hint,
-/// Commands, a copy of the picture, and KeptCommands.
-void TakeContent(TileList& list, int k, const TileContent& content);
-/// The drop of slot s onto slot d: slot d takes the content of s, the slots between move by one
-/// towards s. Panels, Tops, First, Last and Count stay.
-void RotateSlots(TileList& list, int s, int d);
 
 } // namespace kovalt

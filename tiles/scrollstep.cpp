@@ -6,7 +6,7 @@
 
 namespace kovalt {
 
-void ApplyScrollStep(TileList& list, QWidget* form, const ScrollStep& step) {
+void ApplyScrollStep(TileColumn& list, QWidget* form, const ScrollStep& step) {
     if (step.entering == 0) return;
     if (GradientPanel* leaving = list.Panels[step.leaving]) {
         leaving->hide();

@@ -54,7 +54,7 @@ QImage ServerNumberPicture(int j) {
     return image;
 }
 
-ServerTileControls MakeServerTile(TileList& list, QWidget* form, int j, const TilePlacement& placement,
+ServerTileControls MakeServerTile(TileColumn& list, QWidget* form, int j, const TilePlacement& placement,
                                   const QColor& textColor) {
     ServerTileControls tile;
     const int w = form ? form->width() : 280;

@@ -2,7 +2,7 @@
 
 #include "colours.h"
 #include "modules/layout.h"
-#include "modules/tilelist.h"
+#include "tilecolumn.h"
 
 #include <QColor>
 #include <QImage>
@@ -33,7 +33,7 @@ QImage ServerNumberPicture(int j);
 /// 40, 25; the number picture at the right end. Sets Panels, Captions, Icons and Tops of slot j and
 /// every control's tag to j. A double click on the caption or the picture is the panel's double
 /// click; the caller connects the panel's doubleClicked.
-ServerTileControls MakeServerTile(TileList& list, QWidget* form, int j, const TilePlacement& placement,
+ServerTileControls MakeServerTile(TileColumn& list, QWidget* form, int j, const TilePlacement& placement,
                                   const QColor& textColor = FromColorRef(Colours::White));
 
 } // namespace kovalt

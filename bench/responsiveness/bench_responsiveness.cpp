@@ -133,7 +133,7 @@ Result Activation(const QString& mode) {
     QTimer::singleShot(0, bar.get(), [&] {
         started = true;
         took.start();
-        bar->JvGradient2Click(kovalt::Tiles().Panels[1].data());
+        bar->JvGradient2Click(bar->Tiles.Panels[1].data());
         r.tookMs = took.elapsed();
         ended = true;
     });
@@ -141,7 +141,6 @@ Result Activation(const QString& mode) {
     r.gapMs = watch.longestMs;
     r.gapEndedAtMs = watch.longestEndedAtMs;
     if (!ended) r.error = QStringLiteral("the activation did not end");
-    kovalt::Tiles().ReleaseControlsNow();
     return r;
 }
 
@@ -196,7 +195,6 @@ Result UpdateCheck() {
     const qint64 got = QFileInfo(program.filePath(QStringLiteral("setupkovalt05.exe"))).size();
     if (!bar->Ending() || got != kInstallerBytes)
         r.error = QStringLiteral("no hand-off (%1 bytes arrived)").arg(got);
-    kovalt::Tiles().ReleaseControlsNow();
     return r;
 }
 

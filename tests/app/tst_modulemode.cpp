@@ -91,8 +91,8 @@ private:
     static QList<int> shownTops()
     {
         QList<int> tops;
-        for (int j = 1; j <= kovalt::Tiles().Count; ++j)
-            tops << kovalt::Tiles().Tops[j];
+        for (int j = 1; j <= Form3->Tiles.Count; ++j)
+            tops << Form3->Tiles.Tops[j];
         return tops;
     }
 
@@ -106,7 +106,6 @@ private slots:
     void init()
     {
         kovalt::MessageBox::clearShown();
-        kovalt::Tiles().Connected = false;
         dumpFile.clear();
     }
 
@@ -122,7 +121,7 @@ private slots:
         makeDir(25);
         auto bar = makeBar();
         bar->show();
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         QVERIFY(tiles.Connected);
         QCOMPARE(tiles.Count, 25);
         QCOMPARE(tiles.First, 1);
@@ -174,7 +173,7 @@ private slots:
         QTimer probe;
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, bar.get(), [&] {
-            const auto& tiles = kovalt::Tiles();
+            const auto& tiles = Form3->Tiles;
             if (!tiles.Panels[1])
                 return;
             probe.stop();
@@ -193,8 +192,8 @@ private slots:
         QVERIFY(onlyFirstTile);
         QCOMPARE(geometry, bar->geometry());
         QCOMPARE(opacity, bar->windowOpacity());
-        QCOMPARE(heading, kovalt::Tiles().Panels[1]->HeadingColor());
-        QCOMPARE(caption, kovalt::Tiles().Captions[1]->TextColor());
+        QCOMPARE(heading, Form3->Tiles.Panels[1]->HeadingColor());
+        QCOMPARE(caption, Form3->Tiles.Captions[1]->TextColor());
         if (stored.isEmpty()) {
             QCOMPARE(geometry, QRect(0, 52, 230, 975));
             QCOMPARE(caption, QColor(Qt::white));
@@ -237,7 +236,7 @@ private slots:
             PosunDolu();
         for (int i = 0; i < ups; ++i)
             PosunNahoru();
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         QCOMPARE(tiles.First, first);
         QCOMPARE(tiles.Last, last);
         QCOMPARE(bar->JvImage3->isHidden(), !upArrow);
@@ -260,12 +259,12 @@ private slots:
         auto bar = makeBar();
         bar->show();
         bar->JvImage4Click();
-        QCOMPARE(kovalt::Tiles().First, 1);
+        QCOMPARE(Form3->Tiles.First, 1);
         bar->JvImage1->show();
         bar->JvImage4Click();
-        QCOMPARE(kovalt::Tiles().First, 2);
+        QCOMPARE(Form3->Tiles.First, 2);
         bar->JvImage3Click();
-        QCOMPARE(kovalt::Tiles().First, 1);
+        QCOMPARE(Form3->Tiles.First, 1);
     }
 
     void emptyList_noTilesNoArrows()
@@ -273,7 +272,7 @@ private slots:
         makeDir(0);
         auto bar = makeBar();
         bar->show();
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         QCOMPARE(tiles.Count, 0);
         QCOMPARE(tiles.First, 1);
         QCOMPARE(tiles.Last, 0);
@@ -297,12 +296,12 @@ private slots:
         QCOMPARE(notice.title, QString("Kovalt05"));
         QCOMPARE(notice.text, QString("Se serverem SQL (ALFA) se nelze spojit!"));
         QCOMPARE(notice.buttons, QStringList{"OK"});
-        QVERIFY(!kovalt::Tiles().Connected);
+        QVERIFY(!Form3->Tiles.Connected);
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->isVisible());
         QVERIFY(!bar->Timer1->isActive());
-        QCOMPARE(kovalt::Tiles().Count, 0);
+        QCOMPARE(Form3->Tiles.Count, 0);
         // The close sequence saved the placement.
         QCOMPARE(kovalt::IniFileReadInt(dir->filePath("kovalt05.ini"), "TForm3", "FormVersion", -1), 0);
     }
@@ -369,7 +368,7 @@ private slots:
         const QString out = dir->filePath("dump.txt");
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
         QDir::setCurrent(QDir::tempPath());
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         QWidget* target = control == "panel"     ? static_cast<QWidget*>(tiles.Panels[2].data())
                           : control == "caption" ? static_cast<QWidget*>(tiles.Captions[2].data())
                                                  : static_cast<QWidget*>(tiles.Icons[2].data());
@@ -406,7 +405,7 @@ private slots:
         });
         auto bar = makeBar();
         bar->show();
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         QCOMPARE(tiles.Captions[2]->text(), kovalt::UnlaunchableCaption);
         QVERIFY(tiles.Commands[2].isEmpty());
         QCOMPARE(tiles.Panels[2]->Heading(), QString("Modul 2"));

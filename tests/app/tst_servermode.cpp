@@ -120,7 +120,7 @@ private:
 
     static void doubleClickTile(int j, QPoint at = QPoint(100, 10))
     {
-        kovalt::GradientPanel* panel = kovalt::Tiles().Panels[j];
+        kovalt::GradientPanel* panel = Form3->Tiles.Panels[j];
         QVERIFY(panel);
         QTest::mouseDClick(panel, Qt::LeftButton, {}, at);
     }
@@ -173,7 +173,7 @@ private:
 
     static void verifyModuleMode(TForm3* bar)
     {
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         QVERIFY(!tiles.ServerMode);
         QVERIFY(tiles.Connected);
         QVERIFY(bar->SettingsLines.isEmpty());
@@ -199,8 +199,6 @@ private slots:
 
     void cleanup()
     {
-        kovalt::Tiles().ReleaseControlsNow();
-        kovalt::Tiles() = kovalt::TileList{};
         kovalt::SetProgramDirOverride(QString());
         SetScreenSizeOverride(QSize());
         QLocale::setDefault(startLocale);
@@ -212,7 +210,7 @@ private slots:
     {
         auto bar = serverBar(readBytes(qEnvironmentVariable("KOVALT_TEST_DATA") + "/servers/example.ini"), 60000);
         QVERIFY(bar);
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         QVERIFY(tiles.ServerMode);
         QCOMPARE(tiles.Count, 2);
         QCOMPARE(tiles.First, 1);
@@ -333,7 +331,7 @@ private slots:
         SetScreenSizeOverride(QSize(1920, screenHeight));
         auto bar = serverBar(ansi(settingsWith(serverPart)), 60000);
         QVERIFY(bar);
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         const int count = int(names.size());
         QCOMPARE(tiles.Count, count);
         QCOMPARE(tiles.First, first);
@@ -365,10 +363,10 @@ private slots:
     {
         auto bar = serverBar(ansi(settingsWith({";Poznamka"})), 60000);
         QVERIFY(bar);
-        QCOMPARE(kovalt::Tiles().Count, 0);
-        QCOMPARE(kovalt::Tiles().Last, 0);
-        QCOMPARE(kovalt::Tiles().First, 1);
-        QVERIFY(!kovalt::Tiles().Panels[1]);
+        QCOMPARE(Form3->Tiles.Count, 0);
+        QCOMPARE(Form3->Tiles.Last, 0);
+        QCOMPARE(Form3->Tiles.First, 1);
+        QVERIFY(!Form3->Tiles.Panels[1]);
         QCOMPARE(bar->height(), 47);
         QVERIFY(bar->JvImage3->isHidden());
         QVERIFY(bar->JvImage4->isHidden());
@@ -380,9 +378,9 @@ private slots:
         auto bar = unshownBar(QByteArray(), 1);
         QVERIFY(bar);
         QVERIFY_THROWS_EXCEPTION(kovalt::Error, bar->show());
-        QVERIFY(kovalt::Tiles().ServerMode);
-        QCOMPARE(kovalt::Tiles().Count, 0);
-        QVERIFY(!kovalt::Tiles().Panels[1]);
+        QVERIFY(Form3->Tiles.ServerMode);
+        QCOMPARE(Form3->Tiles.Count, 0);
+        QVERIFY(!Form3->Tiles.Panels[1]);
         QVERIFY(!bar->Timer1->isActive());
         QVERIFY(bar->JvProgressBar1->isHidden());
     }
@@ -395,17 +393,17 @@ private slots:
         QVERIFY(!bar->Ready());
         doubleClickTile(2);
         QCOMPARE(readBytes(settingsPath()), settings);
-        QVERIFY(kovalt::Tiles().ServerMode);
+        QVERIFY(Form3->Tiles.ServerMode);
         QVERIFY(MessageBox::shown().isEmpty());
 
         bar->Timer1->setInterval(1);
         bar->Timer1->start();
         QTRY_VERIFY(bar->Ready());
-        QTest::mouseClick(kovalt::Tiles().Panels[2], Qt::LeftButton);
-        QTest::mouseClick(kovalt::Tiles().Captions[2], Qt::LeftButton);
-        QTest::mouseClick(kovalt::Tiles().Icons[2], Qt::LeftButton);
+        QTest::mouseClick(Form3->Tiles.Panels[2], Qt::LeftButton);
+        QTest::mouseClick(Form3->Tiles.Captions[2], Qt::LeftButton);
+        QTest::mouseClick(Form3->Tiles.Icons[2], Qt::LeftButton);
         QCOMPARE(readBytes(settingsPath()), settings);
-        QVERIFY(kovalt::Tiles().ServerMode);
+        QVERIFY(Form3->Tiles.ServerMode);
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -427,7 +425,7 @@ private slots:
         const QStringList beta = dbBlock("Beta", false, db, db.port);
         auto bar = readyServerBar(ansi(settingsWith(alfa + beta)));
         QVERIFY(bar);
-        const auto& tiles = kovalt::Tiles();
+        const auto& tiles = Form3->Tiles;
         if (part == "panel")
             QTest::mouseDClick(tiles.Panels[2], Qt::LeftButton, {}, QPoint(150, 38));
         else if (part == "heading")
@@ -450,7 +448,7 @@ private slots:
         const QStringList original = settingsWith(alfa + beta);
         auto bar = readyServerBar(ansi(original));
         QVERIFY(bar);
-        auto& tiles = kovalt::Tiles();
+        auto& tiles = Form3->Tiles;
         const QPointer<kovalt::GradientPanel> alfaTile = tiles.Panels[1];
         doubleClickTile(2);
 
@@ -519,16 +517,16 @@ private slots:
         QCOMPARE(readBytes(settingsPath()), settings);
         QCOMPARE(bar->SettingsLines, lines);
         QCOMPARE(bar->LogonLines, logon);
-        QVERIFY(kovalt::Tiles().ServerMode);
-        QVERIFY(!kovalt::Tiles().Connected);
-        QVERIFY(kovalt::Tiles().Panels[2]);
+        QVERIFY(Form3->Tiles.ServerMode);
+        QVERIFY(!Form3->Tiles.Connected);
+        QVERIFY(Form3->Tiles.Panels[2]);
 
         // Writable again: the same double click activates Beta, whose port is closed.
         QVERIFY(QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner));
         doubleClickTile(2);
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::shown().last().text, QString("Se serverem SQL (BETA) se nelze spojit!"));
-        QVERIFY(kovalt::Tiles().ServerMode);
+        QVERIFY(Form3->Tiles.ServerMode);
     }
 };
 

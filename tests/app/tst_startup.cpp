@@ -91,8 +91,6 @@ private slots:
 
     void init()
     {
-        kovalt::Tiles().ServerMode = false;
-        kovalt::Tiles().Connected = false;
         kovalt::MessageBox::clearShown();
     }
 
@@ -207,9 +205,9 @@ private slots:
         bar->show();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().first().toBool(), serverMode);
-        QCOMPARE(kovalt::Tiles().ServerMode, serverMode);
+        QCOMPARE(Form3->Tiles.ServerMode, serverMode);
         // Module mode ran the connection test.
-        QCOMPARE(kovalt::Tiles().Connected, !serverMode);
+        QCOMPARE(Form3->Tiles.Connected, !serverMode);
         QVERIFY(bar->Timer1->isActive());
         QCOMPARE(bar->State(), TForm3::RunState::Waiting);
 
@@ -289,7 +287,7 @@ private slots:
     void failedConnection_showsNoticeClosesAndEndsWithZero()
     {
         auto bar = makeBar({}, false, "stored", false);
-        kovalt::Tiles().Connected = false;
+        Form3->Tiles.Connected = false;
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultYes);
         bar->NaplnExe();
         QCOMPARE(kovalt::MessageBox::shown().size(), 1);

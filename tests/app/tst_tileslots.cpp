@@ -1,12 +1,12 @@
 #include "tiles/gradientpanel.h"
-#include "modules/tilelist.h"
+#include "tiles/tilecolumn.h"
 #include "tiles/tilewidgets.h"
 
 #include <QMap>
 #include <QTest>
 #include <QWidget>
 
-using kovalt::TileList;
+using kovalt::TileColumn;
 
 class TestTileSlots : public QObject {
     Q_OBJECT
@@ -35,7 +35,7 @@ private slots:
 
     void clearEmptyList_onlyTopsChange()
     {
-        TileList list;
+        TileColumn list;
         list.Names[1] = "Alfa";
         list.Count = 1;
         list.First = 1;
@@ -57,7 +57,7 @@ private slots:
     void clearAfterServerBuild_releasesEveryControlOnce()
     {
         QWidget form;
-        TileList list;
+        TileColumn list;
         constexpr int built = 3;
         for (int j = 1; j <= built; ++j) {
             auto* panel = new kovalt::GradientPanel(&form);

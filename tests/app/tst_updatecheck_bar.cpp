@@ -59,7 +59,6 @@ private slots:
 
     void cleanup()
     {
-        kovalt::Tiles().ReleaseControlsNow();
         MessageBox::clearShown();
         kovalt::SetProgramDirOverride(QString());
         qunsetenv("ARGDUMP_OUT");

@@ -79,7 +79,6 @@ private slots:
     void initTestCase() { QVERIFY(logs.isValid()); }
 
     void cleanup() {
-        kovalt::Tiles().ReleaseControlsNow();
         MessageBox::clearShown();
         kovalt::SetProgramDirOverride(QString());
     }
@@ -111,7 +110,7 @@ private slots:
         bar->Timer1->setInterval(1);
         bar->show();
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
-        auto& tiles = kovalt::Tiles();
+        auto& tiles = Form3->Tiles;
         QCOMPARE(tiles.Count, 2);
         bar->move(600, 300);
 
@@ -204,14 +203,14 @@ private slots:
         QTimer::singleShot(1000, bar.get(), [&] { bar->close(); });
         QElapsedTimer timer;
         timer.start();
-        QTest::mouseDClick(kovalt::Tiles().Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
+        QTest::mouseDClick(Form3->Tiles.Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
         const qint64 ms = timer.elapsed();
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY(bar->Ending());
         QVERIFY(!bar->Testing());
         QVERIFY(MessageBox::shown().isEmpty());
-        QVERIFY(!kovalt::Tiles().Connected);
-        QVERIFY(kovalt::Tiles().ServerMode);
+        QVERIFY(!Form3->Tiles.Connected);
+        QVERIFY(Form3->Tiles.ServerMode);
     }
 };
 

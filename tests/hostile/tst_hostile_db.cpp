@@ -64,11 +64,9 @@ private slots:
 
     void init() {
         MessageBox::clearShown();
-        kovalt::Tiles().Connected = false;
     }
 
     void cleanup() {
-        kovalt::Tiles().ReleaseControlsNow();
         MessageBox::clearShown();
         kovalt::SetProgramDirOverride(QString());
     }
@@ -175,8 +173,8 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Kovalt05"));
         QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Se serverem SQL (ALFA) se nelze spojit!"));
-        QVERIFY(!kovalt::Tiles().Connected);
-        QCOMPARE(kovalt::Tiles().Count, 0);
+        QVERIFY(!Form3->Tiles.Connected);
+        QCOMPARE(Form3->Tiles.Count, 0);
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->isVisible());

@@ -67,7 +67,6 @@ private slots:
     }
 
     void cleanup() {
-        kovalt::Tiles().ReleaseControlsNow();
         MessageBox::clearShown();
         kovalt::SetProgramDirOverride(QString());
         site.reset();

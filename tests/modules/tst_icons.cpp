@@ -98,8 +98,8 @@ private:
     QList<Tile*> m_tiles;
 
     // Slots 1 to n with programs p1.exe ... in the program directory, captions and pictures.
-    TileList Column(int n, const QString& missing = QString()) {
-        TileList list;
+    TileColumn Column(int n, const QString& missing = QString()) {
+        TileColumn list;
         for (int j = 1; j <= n; ++j) {
             const QString program = QStringLiteral("p%1.exe").arg(j);
             if (program != missing) Touch(m_dir + program);
@@ -150,7 +150,7 @@ private slots:
     }
 
     void desktopIcon_is32AndPassesThroughTemporaryFiles() {
-        TileList list = Column(2);
+        TileColumn list = Column(2);
         const int w = SirkaIkony(list, m_dir);
 #ifndef Q_OS_WIN
         QCOMPARE(w, 32);
@@ -171,7 +171,7 @@ private slots:
 
     void buildCache_stillPassesEveryTileThroughTheFiles() {
         // Every tile starts the same program, as in most columns.
-        TileList list = Column(3);
+        TileColumn list = Column(3);
         for (int j = 2; j <= 3; ++j) list.Commands[j] = list.Commands[1];
         const IconBuildCache cache;
         const int w = SirkaIkony(list, m_dir);
@@ -216,7 +216,7 @@ private slots:
         for (int j = 1; j <= sides.size(); ++j) {
             if (sides[j - 1] == "x") missing = QStringLiteral("p%1.exe").arg(j);
         }
-        TileList list = Column(int(sides.size()), missing);
+        TileColumn list = Column(int(sides.size()), missing);
         SetShellIconSource([sides](const QString& path) -> std::optional<ShellIcon> {
             const int j = QFileInfo(path).completeBaseName().mid(1).toInt();
             bool ok = false;
@@ -265,7 +265,7 @@ private slots:
         }
         ReadOnlyDir readOnly(m_tmp.path(), staleBytes);
         const QString programDir = WithSeparator(readOnly.Path());
-        TileList list = Column(1);
+        TileColumn list = Column(1);
         SetShellIconSource([](const QString&) -> std::optional<ShellIcon> {
             return ShellIcon{Square(32, Qt::green), {}};
         });

@@ -1,6 +1,5 @@
-#include "tiles/icons.h"
+#include "modules/tilelist.h"
 #include "modules/modulelist.h"
-#include "tiles/moduletile.h"
 #include "util/codepage.h"
 #include "util/error.h"
 #include "util/fileutil.h"

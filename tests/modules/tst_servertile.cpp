@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
-using kovalt::TileList;
+using kovalt::TileColumn;
 
 class TestServerTile : public QObject {
     Q_OBJECT
@@ -49,7 +49,7 @@ private slots:
         QFETCH(QColor, frameColor);
         QWidget form;
         form.resize(280, 500);
-        TileList list;
+        TileColumn list;
         list.Servers[7] = {"Beta", "IP=10.0.0.2", active};
         list.Names[7] = "Beta";
         list.Descriptions[7] = "IP=10.0.0.2";
@@ -93,7 +93,7 @@ private slots:
     {
         QWidget form;
         form.resize(280, 500);
-        TileList list;
+        TileColumn list;
         list.Names[12] = "Omega";
         const auto tile = kovalt::MakeServerTile(list, &form, 12, {537, false, 0});
         QVERIFY(!tile.panel->parentWidget());
@@ -145,7 +145,7 @@ private slots:
     {
         QWidget form;
         form.resize(280, 100);
-        TileList list;
+        TileColumn list;
         list.Names[1] = "Alpha";
         list.Descriptions[1] = "IP=10.0.0.1";
         const auto tile = kovalt::MakeServerTile(list, &form, 1, {20, true, 0});

@@ -1,7 +1,7 @@
 #include "tiles/gradientpanel.h"
 #include "modules/layout.h"
 #include "tiles/moduletile.h"
-#include "modules/tilelist.h"
+#include "tiles/tilecolumn.h"
 #include "tiles/tilewidgets.h"
 #include "tiles/scrollstep.h"
 
@@ -18,7 +18,7 @@ void ProcessDeferredDeletes() {
 }
 
 // One module tile as the build makes it.
-void MakeTile(TileList& list, QWidget* form, int j, int top, bool shown) {
+void MakeTile(TileColumn& list, QWidget* form, int j, int top, bool shown) {
     auto* panel = new GradientPanel(shown ? form : nullptr);
     panel->setGeometry(0, top, 230, 42);
     panel->SetTag(j);
@@ -38,7 +38,7 @@ class TestTileWidgets : public QObject {
 
 private slots:
     void initialState_isEmpty() {
-        TileList list;
+        TileColumn list;
         for (int j = 1; j <= MaxTiles; ++j) {
             QVERIFY(!list.Panels[j] && !list.Icons[j] && !list.Captions[j]);
             QCOMPARE(list.Tops[j], 0);
@@ -49,7 +49,7 @@ private slots:
     }
 
     void clear_emptyListOnlySetsTops() {
-        TileList list;
+        TileColumn list;
         list.Names[3] = "kept";
         list.Servers[2].server = "S";
         list.First = 2;
@@ -65,7 +65,7 @@ private slots:
 
     void clear_releasesEachControlOnce() {
         QWidget form;
-        TileList list;
+        TileColumn list;
         for (int j = 1; j <= 3; ++j)
             MakeTile(list, &form, j, 20 + (j - 1) * 47, j < 3);
         std::map<QObject*, int> released;
@@ -100,7 +100,7 @@ private slots:
         // A tile's own handler may rebuild the column, as the server activation does.
         QWidget form;
         form.resize(230, 300);
-        TileList list;
+        TileColumn list;
         MakeTile(list, &form, 1, 20, true);
         GradientPanel* panel = list.Panels[1];
         connect(panel, &GradientPanel::doubleClicked, this, [&list] { list.ClearSlots(); });
@@ -113,7 +113,7 @@ private slots:
     }
 
     void clear_controlReleasedByItsParentReadsAsNone() {
-        TileList list;
+        TileColumn list;
         {
             QWidget form;
             MakeTile(list, &form, 1, 20, true);
@@ -261,7 +261,7 @@ private slots:
     void applyScrollStep_movesPanels() {
         QWidget form;
         form.resize(230, 975);
-        TileList list;
+        TileColumn list;
         for (int j = 1; j <= MaxTiles; ++j)
             list.Tops[j] = -1;
         const ColumnLayoutResult layout = LayOutColumn(1080, 42, 25, 100);
@@ -294,7 +294,7 @@ private slots:
         const int w = 32;
         QWidget form;
         form.resize(ModuleFormWidth(w), 100);
-        TileList list;
+        TileColumn list;
         list.ClearSlots();
         list.First = 1;
         list.Count = 25;
@@ -360,7 +360,7 @@ private slots:
         QFETCH(QString, order);
         QWidget form;
         form.resize(230, 400);
-        TileList list;
+        TileColumn list;
         list.ClearSlots();
         ColumnLayout layout(1080, 42);
         for (int j = 1; j <= 6; ++j) {
@@ -375,7 +375,7 @@ private slots:
         list.Commands[4].clear();
         list.Captions[4]->setText("NELZE SPUSTIT");
         list.Captions[4]->setToolTip(QString());
-        RotateSlots(list, s, d);
+        RotateTiles(list, s, d);
         const QStringList olds = order.split(u',');
         for (int k = 1; k <= 6; ++k) {
             const int old = olds[k - 1].toInt();
