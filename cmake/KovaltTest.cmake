@@ -55,18 +55,33 @@ function(kovalt_add_test name)
     endif()
 endfunction()
 
-# kovalt_add_e2e(NAME SCRIPT script.py [ARGS ...] [FIXTURES name ...] [ENV K=V ...] [TIMEOUT s])
-# Registers one end-to-end journey: the script of this folder drives the real kovalt05.exe (passed
-# as --exe, then ARGS) on a display of its own; one at a time, so two never race for a display number.
+# kovalt_add_e2e(NAME SCRIPT script.py [ARTIFACTS subfolder] [PROGRAM_DIRS] [ARGS ...]
+#                [FIXTURES name ...] [ENV K=V ...] [TIMEOUT s])
+# Registers one end-to-end journey: the script of this folder drives the real kovalt05.exe on a
+# display of its own; one at a time, so two never race for a display number. The script gets
+# --exe, --artifacts (e2e-artifacts of the build, or a subfolder of it), with PROGRAM_DIRS
+# --fixtures (the demo program folders of tests/data/e2e), then ARGS. With the mariadb fixture it
+# is told the server's details (KOVALT_MARIADB_INFO).
 function(kovalt_add_e2e name)
-    cmake_parse_arguments(E "" "SCRIPT;TIMEOUT" "ARGS;FIXTURES;ENV" ${ARGN})
-    add_test(NAME ${name}
-        COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${E_SCRIPT} --exe $<TARGET_FILE:kovalt05> ${E_ARGS})
+    cmake_parse_arguments(E "PROGRAM_DIRS" "SCRIPT;TIMEOUT;ARTIFACTS" "ARGS;FIXTURES;ENV" ${ARGN})
+    set(artifacts ${CMAKE_BINARY_DIR}/e2e-artifacts)
+    if(E_ARTIFACTS)
+        string(APPEND artifacts /${E_ARTIFACTS})
+    endif()
+    set(args --exe $<TARGET_FILE:kovalt05> --artifacts ${artifacts})
+    if(E_PROGRAM_DIRS)
+        list(APPEND args --fixtures ${CMAKE_SOURCE_DIR}/tests/data/e2e)
+    endif()
+    set(env "LC_ALL=C.UTF-8" PYTHONDONTWRITEBYTECODE=1 ${E_ENV})
+    if("mariadb" IN_LIST E_FIXTURES)
+        list(APPEND env "KOVALT_MARIADB_INFO=${KOVALT_MARIADB_INFO}")
+    endif()
+    add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/${E_SCRIPT} ${args} ${E_ARGS})
     if(NOT E_TIMEOUT)
         set(E_TIMEOUT 300)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT ${E_TIMEOUT} RUN_SERIAL TRUE RESOURCE_LOCK xvfb LABELS e2e
-        ENVIRONMENT "LC_ALL=C.UTF-8;${E_ENV}")
+        ENVIRONMENT "${env}")
     if(E_FIXTURES)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${E_FIXTURES}")
     endif()
