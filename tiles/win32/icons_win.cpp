@@ -1,6 +1,6 @@
 // Windows: the bar's side of the shell icon; the Windows calls are in shellicon.cpp.
 #include "../icons.h"
-#include "modules/win32/shellicon.h"
+#include "shellicon.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
 // The shell's large icon of a file and an icon's colour bitmap without its mask.
-#include "modules/win32/shellicon.h"
+#include "tiles/win32/shellicon.h"
 #include "winhelp.h"
 
 #include <vector>
