@@ -120,7 +120,7 @@ private:
         kovalt::SetProgramDirOverride(dir->path() + "/");
         qputenv("ARGDUMP_OUT", QFile::encodeName(dumpFile()));
         showBar({"kovalt05.exe"});
-        QCOMPARE(Form3->Tiles.Count, n);
+        QCOMPARE(bar->Tiles.Count, n);
     }
 
     // Server mode over these settings, with the servermode data's module list beside them.
@@ -164,7 +164,7 @@ private:
     // The focused tile: the bar's key tile, which holds Qt's focus and is shown.
     int focused()
     {
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         const int j = bar->KeyTile();
         if (j < 1 || j > tiles.Count || !tiles.Panels[j])
             return 0;
@@ -191,8 +191,8 @@ private:
     QList<int> shownOrder() const
     {
         QList<int> order;
-        for (int k = 1; k <= Form3->Tiles.Count; ++k)
-            order << Form3->Tiles.Names[k].mid(6).toInt();
+        for (int k = 1; k <= bar->Tiles.Count; ++k)
+            order << bar->Tiles.Names[k].mid(6).toInt();
         return order;
     }
 
@@ -259,7 +259,7 @@ private slots:
         // Scrolling still works without the gate, as the wheel does.
         QVERIFY(!bar->Ready());
         press(keys);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QCOMPARE(focused(), focus);
         QCOMPARE(tiles.First, first);
         QCOMPARE(tiles.Last, first + 19);
@@ -359,8 +359,8 @@ private slots:
         order.move(from - 1, to - 1);
         QCOMPARE(shownOrder(), order);
         QCOMPARE(focused(), to);
-        QCOMPARE(Form3->Tiles.First, first);
-        QCOMPARE(Form3->Tiles.Panels[to]->Heading(), QString("Modul %1").arg(from));
+        QCOMPARE(bar->Tiles.First, first);
+        QCOMPARE(bar->Tiles.Panels[to]->Heading(), QString("Modul %1").arg(from));
         if (from == to) {
             QCOMPARE(ReadBytes(file("moduly.ini")), originalList);
             QVERIFY(!QFile::exists(file("moduly.old")));
@@ -402,11 +402,11 @@ private slots:
         for (int i = 0; i < 3; ++i)
             bar->FormMouseWheelDown(bar->mapToGlobal(QPoint(100, 200)));
         QCoreApplication::processEvents();
-        QCOMPARE(Form3->Tiles.First, 4);
+        QCOMPARE(bar->Tiles.First, 4);
         QCOMPARE(focused(), 4);
         press("Down");
         QCOMPARE(focused(), 5);
-        QCOMPARE(Form3->Tiles.First, 4);
+        QCOMPARE(bar->Tiles.First, 4);
     }
 
     void focusFrame_showsOnTheGradientInBothTextColoursAndKeepsTheRedFrame_data()
@@ -428,7 +428,7 @@ private slots:
         else
             moduleBar(3);
         NastavBarvuPisma(textColour);
-        kovalt::GradientPanel* panel = Form3->Tiles.Panels[1];
+        kovalt::GradientPanel* panel = bar->Tiles.Panels[1];
         QVERIFY(panel->hasFocus());
         const int frame = serverMode ? 2 : 1;
         const QColor frameColour = serverMode ? QColor(255, 0, 0) : QColor(0, 0, 0);
@@ -475,7 +475,7 @@ private slots:
                               db.password.toUtf8() + "\r\n;Database=" + db.database.toUtf8() + "\r\n;SQLport=" +
                               QByteArray::number(db.port) + "\r\n";
         serverBar(settings);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QVERIFY(tiles.ServerMode);
         QCOMPARE(focused(), 1);
         // Before the ready indicator, and a single move, do nothing.
@@ -508,7 +508,7 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->role(), QAccessible::Window);
         QCOMPARE(window->text(QAccessible::Name), QString("Kovalt05"));
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         const QList<QAccessibleInterface*> tree = descendants(window);
         for (int j = 1; j <= 25; ++j) {
             QAccessibleInterface* tile = a11y(tiles.Panels[j]);
@@ -583,7 +583,7 @@ private slots:
     void accessibleTree_serverMode()
     {
         serverBar("[LogON]\r\n;Alfa\r\n;IP=10.0.0.1\r\n;Beta\r\nIP=10.0.0.2\r\n;Gama\r\n;IP=10.0.0.3\r\n");
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Count, 3);
         const char* const names[] = {"Alfa", "Beta", "Gama"};
         for (int j = 1; j <= 3; ++j) {
@@ -601,7 +601,7 @@ private slots:
     void pressActions_doWhatEnterAndTheClicksDo()
     {
         moduleBar(4);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         const QString pressName = QAccessibleActionInterface::pressAction();
         // Gated like the panel's click and the pictures' clicks.
         a11y(tiles.Panels[3])->actionInterface()->doAction(pressName);
@@ -625,7 +625,7 @@ private slots:
     void reorder_theInterfacesFollowTheModules()
     {
         moduleBar(4, {3});
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         press("Down Down");
         QAccessibleInterface* third = a11y(tiles.Panels[3]);
         QVERIFY(third->state().focused);

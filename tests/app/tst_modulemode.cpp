@@ -88,11 +88,11 @@ private:
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
-    static QList<int> shownTops()
+    static QList<int> shownTops(const TForm3& bar)
     {
         QList<int> tops;
-        for (int j = 1; j <= Form3->Tiles.Count; ++j)
-            tops << Form3->Tiles.Tops[j];
+        for (int j = 1; j <= bar.Tiles.Count; ++j)
+            tops << bar.Tiles.Tops[j];
         return tops;
     }
 
@@ -121,7 +121,7 @@ private slots:
         makeDir(25);
         auto bar = makeBar();
         bar->show();
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QVERIFY(tiles.Connected);
         QCOMPARE(tiles.Count, 25);
         QCOMPARE(tiles.First, 1);
@@ -173,7 +173,7 @@ private slots:
         QTimer probe;
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, bar.get(), [&] {
-            const auto& tiles = Form3->Tiles;
+            const auto& tiles = bar->Tiles;
             if (!tiles.Panels[1])
                 return;
             probe.stop();
@@ -192,8 +192,8 @@ private slots:
         QVERIFY(onlyFirstTile);
         QCOMPARE(geometry, bar->geometry());
         QCOMPARE(opacity, bar->windowOpacity());
-        QCOMPARE(heading, Form3->Tiles.Panels[1]->HeadingColor());
-        QCOMPARE(caption, Form3->Tiles.Captions[1]->TextColor());
+        QCOMPARE(heading, bar->Tiles.Panels[1]->HeadingColor());
+        QCOMPARE(caption, bar->Tiles.Captions[1]->TextColor());
         if (stored.isEmpty()) {
             QCOMPARE(geometry, QRect(0, 52, 230, 975));
             QCOMPARE(caption, QColor(Qt::white));
@@ -231,12 +231,12 @@ private slots:
         makeDir(25);
         auto bar = makeBar();
         bar->show();
-        const QList<int> start = shownTops();
+        const QList<int> start = shownTops(*bar);
         for (int i = 0; i < downs; ++i)
             PosunDolu();
         for (int i = 0; i < ups; ++i)
             PosunNahoru();
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.First, first);
         QCOMPARE(tiles.Last, last);
         QCOMPARE(bar->JvImage3->isHidden(), !upArrow);
@@ -249,7 +249,7 @@ private slots:
                 QCOMPARE(tiles.Panels[j]->y(), tiles.Tops[j]);
         }
         if (first == 1)
-            QCOMPARE(shownTops(), start);
+            QCOMPARE(shownTops(*bar), start);
         QCOMPARE(bar->size(), QSize(230, 975));
     }
 
@@ -259,12 +259,12 @@ private slots:
         auto bar = makeBar();
         bar->show();
         bar->JvImage4Click();
-        QCOMPARE(Form3->Tiles.First, 1);
+        QCOMPARE(bar->Tiles.First, 1);
         bar->JvImage1->show();
         bar->JvImage4Click();
-        QCOMPARE(Form3->Tiles.First, 2);
+        QCOMPARE(bar->Tiles.First, 2);
         bar->JvImage3Click();
-        QCOMPARE(Form3->Tiles.First, 1);
+        QCOMPARE(bar->Tiles.First, 1);
     }
 
     void emptyList_noTilesNoArrows()
@@ -272,7 +272,7 @@ private slots:
         makeDir(0);
         auto bar = makeBar();
         bar->show();
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Count, 0);
         QCOMPARE(tiles.First, 1);
         QCOMPARE(tiles.Last, 0);
@@ -296,12 +296,12 @@ private slots:
         QCOMPARE(notice.title, QString("Kovalt05"));
         QCOMPARE(notice.text, QString("Se serverem SQL (ALFA) se nelze spojit!"));
         QCOMPARE(notice.buttons, QStringList{"OK"});
-        QVERIFY(!Form3->Tiles.Connected);
+        QVERIFY(!bar->Tiles.Connected);
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->isVisible());
         QVERIFY(!bar->Timer1->isActive());
-        QCOMPARE(Form3->Tiles.Count, 0);
+        QCOMPARE(bar->Tiles.Count, 0);
         // The close sequence saved the placement.
         QCOMPARE(kovalt::IniFileReadInt(dir->filePath("kovalt05.ini"), "TForm3", "FormVersion", -1), 0);
     }
@@ -368,7 +368,7 @@ private slots:
         const QString out = dir->filePath("dump.txt");
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
         QDir::setCurrent(QDir::tempPath());
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QWidget* target = control == "panel"     ? static_cast<QWidget*>(tiles.Panels[2].data())
                           : control == "caption" ? static_cast<QWidget*>(tiles.Captions[2].data())
                                                  : static_cast<QWidget*>(tiles.Icons[2].data());
@@ -405,7 +405,7 @@ private slots:
         });
         auto bar = makeBar();
         bar->show();
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Captions[2]->text(), kovalt::UnlaunchableCaption);
         QVERIFY(tiles.Commands[2].isEmpty());
         QCOMPARE(tiles.Panels[2]->Heading(), QString("Modul 2"));

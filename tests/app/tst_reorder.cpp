@@ -94,23 +94,23 @@ private:
         bar = std::make_unique<TForm3>();
         bar->FormStorage1 = kovalt::PlacementStore(programDir, "kovalt05.exe");
         buildColumn();
-        QCOMPARE(Form3->Tiles.Count, n);
+        QCOMPARE(bar->Tiles.Count, n);
     }
 
     // The module build, connected; the update check is not wanted here.
     void buildColumn()
     {
-        Form3->Tiles.Connected = true;
+        bar->Tiles.Connected = true;
         bar->NaplnExe();
         bar->Timer1->stop();
     }
 
-    void drop(int s, int d) { bar->Panel1DragDrop(Form3->Tiles.Captions[d], Form3->Tiles.Captions[s]); }
+    void drop(int s, int d) { bar->Panel1DragDrop(bar->Tiles.Captions[d], bar->Tiles.Captions[s]); }
 
     // Slot k shows module m: heading, caption text and hint, command and picture.
     void expectSlot(int k, int m, bool launchable = true)
     {
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         const QString name = QStringLiteral("Modul %1").arg(m);
         const QString description = QStringLiteral("Popis %1").arg(m);
         QCOMPARE(tiles.Names[k], name);
@@ -147,7 +147,7 @@ private:
     // Press with button on the caption of slot j, then move the pointer by (dx, dy) holding it.
     bool dragStarts(int j, Qt::MouseButton button, QPoint by)
     {
-        TileCaption* caption = Form3->Tiles.Captions[j];
+        TileCaption* caption = bar->Tiles.Captions[j];
         const QPoint at(5, 5);
         SendMouse(caption, QEvent::MouseButtonPress, at, button, button);
         for (int step = 1; step <= 4; ++step)
@@ -181,7 +181,7 @@ private slots:
         QFETCH(int, d);
         QFETCH(QList<int>, order);
         fill(6);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QList<int> tops;
         for (int k = 1; k <= 6; ++k)
             tops << tiles.Tops[k];
@@ -219,7 +219,7 @@ private slots:
     void scrolledColumn_lastShownOntoFirstShownRotatesOnlyThatRange()
     {
         fill(30);
-        auto& tiles = Form3->Tiles;
+        auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Last, 20);
         for (int i = 0; i < 5; ++i)
             PosunDolu();
@@ -246,7 +246,7 @@ private slots:
     void unlaunchableModule_showsItsDescriptionAfterMovingAndStaysInTheList()
     {
         fill(4, {2});
-        auto& tiles = Form3->Tiles;
+        auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Captions[2]->text(), kovalt::UnlaunchableCaption);
         QVERIFY(tiles.Commands[2].isEmpty());
         drop(2, 4);
@@ -268,7 +268,7 @@ private slots:
     void dragOver_acceptsOnlyModuleCaptions()
     {
         fill(3);
-        auto& tiles = Form3->Tiles;
+        auto& tiles = bar->Tiles;
         TileCaption stray;
         kovalt::SetTag(&stray, 2);
         struct Row {
@@ -304,7 +304,7 @@ private slots:
     void captionEvents_reachTheHandlers()
     {
         fill(3);
-        auto& tiles = Form3->Tiles;
+        auto& tiles = bar->Tiles;
         bool accept = false;
         emit tiles.Captions[1]->dragOver(tiles.Captions[3], &accept);
         QVERIFY(accept);
@@ -344,7 +344,7 @@ private slots:
     void contextMenuAtRightPress_opensNothing()
     {
         fill(3);
-        TileCaption* caption = Form3->Tiles.Captions[2];
+        TileCaption* caption = bar->Tiles.Captions[2];
         const QPoint at(5, 5);
         SendMouse(caption, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
         // X11 delivers the context menu at the press, before the pointer moves.

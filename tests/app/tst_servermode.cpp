@@ -118,9 +118,9 @@ private:
         return bar;
     }
 
-    static void doubleClickTile(int j, QPoint at = QPoint(100, 10))
+    static void doubleClickTile(const TForm3& bar, int j, QPoint at = QPoint(100, 10))
     {
-        kovalt::GradientPanel* panel = Form3->Tiles.Panels[j];
+        kovalt::GradientPanel* panel = bar.Tiles.Panels[j];
         QVERIFY(panel);
         QTest::mouseDClick(panel, Qt::LeftButton, {}, at);
     }
@@ -173,7 +173,7 @@ private:
 
     static void verifyModuleMode(TForm3* bar)
     {
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QVERIFY(!tiles.ServerMode);
         QVERIFY(tiles.Connected);
         QVERIFY(bar->SettingsLines.isEmpty());
@@ -210,7 +210,7 @@ private slots:
     {
         auto bar = serverBar(readBytes(qEnvironmentVariable("KOVALT_TEST_DATA") + "/servers/example.ini"), 60000);
         QVERIFY(bar);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         QVERIFY(tiles.ServerMode);
         QCOMPARE(tiles.Count, 2);
         QCOMPARE(tiles.First, 1);
@@ -261,7 +261,7 @@ private slots:
         QVERIFY(!before.isEmpty() && !after.isEmpty());
         auto bar = readyServerBar(before);
         QVERIFY(bar);
-        doubleClickTile(2);
+        doubleClickTile(*bar, 2);
         // Byte for byte the example's rewrite; only Beta's values point at the fixture.
         QCOMPARE(readBytes(settingsPath()), after);
         QVERIFY(MessageBox::shown().isEmpty());
@@ -331,7 +331,7 @@ private slots:
         SetScreenSizeOverride(QSize(1920, screenHeight));
         auto bar = serverBar(ansi(settingsWith(serverPart)), 60000);
         QVERIFY(bar);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         const int count = int(names.size());
         QCOMPARE(tiles.Count, count);
         QCOMPARE(tiles.First, first);
@@ -363,10 +363,10 @@ private slots:
     {
         auto bar = serverBar(ansi(settingsWith({";Poznamka"})), 60000);
         QVERIFY(bar);
-        QCOMPARE(Form3->Tiles.Count, 0);
-        QCOMPARE(Form3->Tiles.Last, 0);
-        QCOMPARE(Form3->Tiles.First, 1);
-        QVERIFY(!Form3->Tiles.Panels[1]);
+        QCOMPARE(bar->Tiles.Count, 0);
+        QCOMPARE(bar->Tiles.Last, 0);
+        QCOMPARE(bar->Tiles.First, 1);
+        QVERIFY(!bar->Tiles.Panels[1]);
         QCOMPARE(bar->height(), 47);
         QVERIFY(bar->JvImage3->isHidden());
         QVERIFY(bar->JvImage4->isHidden());
@@ -378,9 +378,9 @@ private slots:
         auto bar = unshownBar(QByteArray(), 1);
         QVERIFY(bar);
         QVERIFY_THROWS_EXCEPTION(kovalt::Error, bar->show());
-        QVERIFY(Form3->Tiles.ServerMode);
-        QCOMPARE(Form3->Tiles.Count, 0);
-        QVERIFY(!Form3->Tiles.Panels[1]);
+        QVERIFY(bar->Tiles.ServerMode);
+        QCOMPARE(bar->Tiles.Count, 0);
+        QVERIFY(!bar->Tiles.Panels[1]);
         QVERIFY(!bar->Timer1->isActive());
         QVERIFY(bar->JvProgressBar1->isHidden());
     }
@@ -391,19 +391,19 @@ private slots:
         auto bar = serverBar(settings, 60000);
         QVERIFY(bar);
         QVERIFY(!bar->Ready());
-        doubleClickTile(2);
+        doubleClickTile(*bar, 2);
         QCOMPARE(readBytes(settingsPath()), settings);
-        QVERIFY(Form3->Tiles.ServerMode);
+        QVERIFY(bar->Tiles.ServerMode);
         QVERIFY(MessageBox::shown().isEmpty());
 
         bar->Timer1->setInterval(1);
         bar->Timer1->start();
         QTRY_VERIFY(bar->Ready());
-        QTest::mouseClick(Form3->Tiles.Panels[2], Qt::LeftButton);
-        QTest::mouseClick(Form3->Tiles.Captions[2], Qt::LeftButton);
-        QTest::mouseClick(Form3->Tiles.Icons[2], Qt::LeftButton);
+        QTest::mouseClick(bar->Tiles.Panels[2], Qt::LeftButton);
+        QTest::mouseClick(bar->Tiles.Captions[2], Qt::LeftButton);
+        QTest::mouseClick(bar->Tiles.Icons[2], Qt::LeftButton);
         QCOMPARE(readBytes(settingsPath()), settings);
-        QVERIFY(Form3->Tiles.ServerMode);
+        QVERIFY(bar->Tiles.ServerMode);
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -425,7 +425,7 @@ private slots:
         const QStringList beta = dbBlock("Beta", false, db, db.port);
         auto bar = readyServerBar(ansi(settingsWith(alfa + beta)));
         QVERIFY(bar);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         if (part == "panel")
             QTest::mouseDClick(tiles.Panels[2], Qt::LeftButton, {}, QPoint(150, 38));
         else if (part == "heading")
@@ -448,9 +448,9 @@ private slots:
         const QStringList original = settingsWith(alfa + beta);
         auto bar = readyServerBar(ansi(original));
         QVERIFY(bar);
-        auto& tiles = Form3->Tiles;
+        auto& tiles = bar->Tiles;
         const QPointer<kovalt::GradientPanel> alfaTile = tiles.Panels[1];
-        doubleClickTile(2);
+        doubleClickTile(*bar, 2);
 
         QCOMPARE(MessageBox::shown().size(), 1);
         const MessageBox::Shown& notice = MessageBox::shown().first();
@@ -471,7 +471,7 @@ private slots:
         QVERIFY(bar->isVisible());
 
         // The next activation works on the file as it is now written.
-        doubleClickTile(1);
+        doubleClickTile(*bar, 1);
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(kovalt::ReadTextFile(settingsPath()).lines, original);
         verifyModuleMode(bar.get());
@@ -485,7 +485,7 @@ private slots:
         const QStringList beta = dbBlock("Beta", false, db, closedPort());
         auto bar = readyServerBar(ansi(settingsWith(QStringList{""} + alfa + QStringList{""} + beta + QStringList{""})));
         QVERIFY(bar);
-        doubleClickTile(1);
+        doubleClickTile(*bar, 1);
         // The empty line that ends Alfa's block stays; the ones outside it become ";".
         QCOMPARE(kovalt::ReadTextFile(settingsPath()).lines,
                  settingsWith(QStringList{";"} + alfa + QStringList{""} + beta + QStringList{";"}));
@@ -505,7 +505,7 @@ private slots:
         const QStringList logon = bar->LogonLines;
         // Read-only, as the read-only attribute makes it.
         QVERIFY(QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        doubleClickTile(2);
+        doubleClickTile(*bar, 2);
 
         // One general error report naming the file, and no connection notice.
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -517,16 +517,16 @@ private slots:
         QCOMPARE(readBytes(settingsPath()), settings);
         QCOMPARE(bar->SettingsLines, lines);
         QCOMPARE(bar->LogonLines, logon);
-        QVERIFY(Form3->Tiles.ServerMode);
-        QVERIFY(!Form3->Tiles.Connected);
-        QVERIFY(Form3->Tiles.Panels[2]);
+        QVERIFY(bar->Tiles.ServerMode);
+        QVERIFY(!bar->Tiles.Connected);
+        QVERIFY(bar->Tiles.Panels[2]);
 
         // Writable again: the same double click activates Beta, whose port is closed.
         QVERIFY(QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner));
-        doubleClickTile(2);
+        doubleClickTile(*bar, 2);
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::shown().last().text, QString("Se serverem SQL (BETA) se nelze spojit!"));
-        QVERIFY(Form3->Tiles.ServerMode);
+        QVERIFY(bar->Tiles.ServerMode);
     }
 };
 

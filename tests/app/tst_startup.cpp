@@ -205,9 +205,9 @@ private slots:
         bar->show();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().first().toBool(), serverMode);
-        QCOMPARE(Form3->Tiles.ServerMode, serverMode);
+        QCOMPARE(bar->Tiles.ServerMode, serverMode);
         // Module mode ran the connection test.
-        QCOMPARE(Form3->Tiles.Connected, !serverMode);
+        QCOMPARE(bar->Tiles.Connected, !serverMode);
         QVERIFY(bar->Timer1->isActive());
         QCOMPARE(bar->State(), TForm3::RunState::Waiting);
 
@@ -287,7 +287,7 @@ private slots:
     void failedConnection_showsNoticeClosesAndEndsWithZero()
     {
         auto bar = makeBar({}, false, "stored", false);
-        Form3->Tiles.Connected = false;
+        bar->Tiles.Connected = false;
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultYes);
         bar->NaplnExe();
         QCOMPARE(kovalt::MessageBox::shown().size(), 1);

@@ -226,7 +226,7 @@ private slots:
         // What show does before a module fill that finds no database.
         bar->RestorePlacement();
         QCOMPARE(bar->pos(), QPoint(100, 200));
-        Form3->Tiles.Connected = false;
+        bar->Tiles.Connected = false;
         MessageBox::setNextAnswer(MessageBox::ResultYes);
         bar->NaplnExe();
         QVERIFY(bar->Ending());
@@ -376,8 +376,8 @@ private slots:
         bar->show();
         auto* panel = new kovalt::GradientPanel(bar.get());
         auto* caption = new kovalt::TileCaption(panel);
-        Form3->Tiles.Panels[3] = panel;
-        Form3->Tiles.Captions[3] = caption;
+        bar->Tiles.Panels[3] = panel;
+        bar->Tiles.Captions[3] = caption;
         QCOMPARE(bar->Opacity(), 255);
         for (int i = 1; i <= 13; ++i)
             wheel(bar.get(), 0, -120);

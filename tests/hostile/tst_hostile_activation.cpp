@@ -110,7 +110,7 @@ private slots:
         bar->Timer1->setInterval(1);
         bar->show();
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
-        auto& tiles = Form3->Tiles;
+        auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Count, 2);
         bar->move(600, 300);
 
@@ -203,14 +203,14 @@ private slots:
         QTimer::singleShot(1000, bar.get(), [&] { bar->close(); });
         QElapsedTimer timer;
         timer.start();
-        QTest::mouseDClick(Form3->Tiles.Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
+        QTest::mouseDClick(bar->Tiles.Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
         const qint64 ms = timer.elapsed();
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY(bar->Ending());
         QVERIFY(!bar->Testing());
         QVERIFY(MessageBox::shown().isEmpty());
-        QVERIFY(!Form3->Tiles.Connected);
-        QVERIFY(Form3->Tiles.ServerMode);
+        QVERIFY(!bar->Tiles.Connected);
+        QVERIFY(bar->Tiles.ServerMode);
     }
 };
 

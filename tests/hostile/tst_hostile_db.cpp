@@ -173,8 +173,8 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Kovalt05"));
         QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Se serverem SQL (ALFA) se nelze spojit!"));
-        QVERIFY(!Form3->Tiles.Connected);
-        QCOMPARE(Form3->Tiles.Count, 0);
+        QVERIFY(!bar->Tiles.Connected);
+        QCOMPARE(bar->Tiles.Count, 0);
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->isVisible());
