@@ -6,7 +6,8 @@
 //         2 MiB/s.
 // Baseline in the same run: the client library's blocking connect to the silent peer made on the
 // window's own thread, as a connection test that holds the thread would make it. Goal: no gap
-// over 50 ms.
+// over 50 ms. The floor in the same run: the same timer for 10 s on an event loop with nothing
+// else to do, which shows what the machine's scheduling alone costs.
 
 #include "fixtures/portserver.h"
 #include "update/ftpfixture.h"
@@ -198,6 +199,21 @@ Result UpdateCheck() {
     return r;
 }
 
+// Floor: the timer alone for 10 s.
+Result Idle() {
+    Result r;
+    bool busy = true;
+    GapWatch watch([&] { return busy; });
+    QElapsedTimer took;
+    took.start();
+    WaitFor([&] { return took.elapsed() >= 10000; }, 11000);
+    busy = false;
+    r.tookMs = took.elapsed();
+    r.gapMs = watch.longestMs;
+    r.gapEndedAtMs = watch.longestEndedAtMs;
+    return r;
+}
+
 // Baseline: the blocking connect on this thread, the timer starved meanwhile.
 Result BlockingConnect() {
     Result r;
@@ -228,14 +244,16 @@ Result BlockingConnect() {
     return r;
 }
 
-void Print(const char* name, const Result& r, const Result& base) {
+void Print(const char* name, const Result& r, const Result& base, const Result& floor) {
     if (!r.error.isEmpty()) {
         std::printf("%-40s failed: %s\n", name, qPrintable(r.error));
         return;
     }
-    std::printf("%-40s longest gap %5lld ms (goal <= 50; ended %lld ms in), %.3f of the baseline's; took %6lld ms\n",
+    std::printf("%-40s longest gap %5lld ms (goal <= 50; ended %lld ms in), %.3f of the baseline's, "
+                "%.1f x the floor's; took %6lld ms\n",
                 name, static_cast<long long>(r.gapMs), static_cast<long long>(r.gapEndedAtMs),
-                base.gapMs > 0 ? double(r.gapMs) / double(base.gapMs) : 0.0, static_cast<long long>(r.tookMs));
+                base.gapMs > 0 ? double(r.gapMs) / double(base.gapMs) : 0.0,
+                floor.gapMs > 0 ? double(r.gapMs) / double(floor.gapMs) : 0.0, static_cast<long long>(r.tookMs));
     std::fflush(stdout);
 }
 
@@ -257,11 +275,15 @@ int main(int argc, char** argv) {
     }
     std::printf("%-40s longest gap %5lld ms; took %6lld ms\n", "baseline: blocking connect, silent peer",
                 static_cast<long long>(base.gapMs), static_cast<long long>(base.tookMs));
+    const Result floor = Idle();
+    std::printf("%-40s longest gap %5lld ms (ended %lld ms in); took %6lld ms\n", "floor: the timer alone",
+                static_cast<long long>(floor.gapMs), static_cast<long long>(floor.gapEndedAtMs),
+                static_cast<long long>(floor.tookMs));
     const Result silent = Activation(QStringLiteral("silent"));
-    Print("(i)   activation, silent peer", silent, base);
+    Print("(i)   activation, silent peer", silent, base, floor);
     const Result trickle = Activation(QStringLiteral("trickle"));
-    Print("(ii)  activation, one byte a second", trickle, base);
+    Print("(ii)  activation, one byte a second", trickle, base, floor);
     const Result update = UpdateCheck();
-    Print("(iii) update check, 20 MiB at 2 MiB/s", update, base);
+    Print("(iii) update check, 20 MiB at 2 MiB/s", update, base, floor);
     return silent.error.isEmpty() && trickle.error.isEmpty() && update.error.isEmpty() ? 0 : 1;
 }
