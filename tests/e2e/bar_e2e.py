@@ -262,8 +262,64 @@ MINIMISE = (20 + 1 + 180 - SHRINK + 8, 1 + 2 + 8)
 READY = (20 + 1 + 50 - SHRINK + 41, 1 + BAR_SIZE[1] - 20 + 7)  # the middle of the ready indicator, once shown
 BODY = (20 + 1 + 180 - SHRINK - 30, BAR_SIZE[1] - 5)         # plain Panel1, right of the ready indicator
 OUTSIDE = (8, 10)  # the bar's transparent background, left of Panel1 and above the tile
+TITLE = (20 + 1 + 17 + (138 - SHRINK) // 2, 1 + 8)  # the middle of Label1
+WHEEL_TOWARD_USER = "5"
 
 PANEL_COLOUR = (183, 255, 183)
+
+
+def placement_keys(bar):
+    """The keys of the bar's own section [TForm3] of its settings file."""
+    values, inside = {}, False
+    for line in bar.read("kovalt05.ini").splitlines():
+        if line.startswith("["):
+            inside = line.strip().lower() == "[tform3]"
+        elif inside and "=" in line:
+            k, _, v = line.partition("=")
+            values[k] = v
+    return values
+
+
+def drag(display, start, end, steps=12, press=True):
+    """A left-button drag from start to end in steps; without press the button is already down."""
+    if press:
+        display.run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1")
+    for i in range(1, steps + 1):
+        display.run("xdotool", "mousemove", "--sync", str(start[0] + (end[0] - start[0]) * i // steps),
+                    str(start[1] + (end[1] - start[1]) * i // steps))
+    display.run("xdotool", "mouseup", "1")
+
+
+def drag_with_window_manager(display, wid, grab, target):
+    """Drags the bar by the point grab until the window system's move puts its top-left corner at
+    target, and releases there.
+
+    The bar asks the window system to move it when it handles the press, and the move starts from
+    where the pointer is at that moment; steps the pointer made before are not part of the move.
+    So the pointer first nudges toward the target until the window follows, then, once the window
+    has caught up, the rest of the way is measured from where the window is."""
+    start = display.geometry(wid)[:2]
+    dx, dy = target[0] - start[0], target[1] - start[1]
+    nudge = (1 if dx > 0 else -1, 0) if abs(dx) >= abs(dy) else (0, 1 if dy > 0 else -1)
+    display.run("xdotool", "mousemove", "--sync", str(grab[0]), str(grab[1]), "mousedown", "1")
+    px, py = grab
+    for _ in range(200):
+        px, py = px + nudge[0], py + nudge[1]
+        display.run("xdotool", "mousemove", "--sync", str(px), str(py))
+        time.sleep(0.02)
+        if display.geometry(wid)[:2] != start:
+            break
+    else:
+        display.run("xdotool", "mouseup", "1")
+        raise AssertionError("the window system did not follow the pointer")
+    seen = [None]
+
+    def settled():
+        now, seen[0] = seen[0], display.geometry(wid)[:2]
+        return now == seen[0]
+
+    wait_until("the window to follow the pointer", settled, 10, 0.1)
+    drag(display, (px, py), (px + target[0] - seen[0][0], py + target[1] - seen[0][1]), press=False)
 
 
 def mariadb_info():

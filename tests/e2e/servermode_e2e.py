@@ -132,14 +132,6 @@ def silent_peer(log_path):
     return int(p.stdout.readline())
 
 
-def drag(display, start, end, steps=12):
-    display.run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1")
-    for i in range(1, steps + 1):
-        display.run("xdotool", "mousemove", "--sync", str(start[0] + (end[0] - start[0]) * i // steps),
-                    str(start[1] + (end[1] - start[1]) * i // steps))
-    display.run("xdotool", "mouseup", "1")
-
-
 def journey_silent_server_leaves_the_bar_a_window_until_the_notice(ctx):
     db = h.mariadb_info()
     peer_log = os.path.join(ctx.tmp(), "peer.log")
@@ -161,7 +153,7 @@ def journey_silent_server_leaves_the_bar_a_window_until_the_notice(ctx):
     # While the test waits: the title drags the bar, which is drawn again at its new place.
     x, y, _, _ = ctx.display.geometry(wid)
     grab = (x + TITLE[0], y + TITLE[1])
-    drag(ctx.display, grab, (grab[0] + 500, grab[1] + 300))
+    h.drag(ctx.display, grab, (grab[0] + 500, grab[1] + 300))
     h.wait_until("the bar to follow the title", lambda: ctx.display.geometry(wid)[:2] == (x + 500, y + 300), 5)
     moved = os.path.join(ctx.artifacts, "silent-moved.png")
     ctx.display.screenshot(moved)

@@ -8,76 +8,17 @@ Every process started here is stopped here, by its PID, also when a journey fail
 """
 import os
 import sys
-import time
 
 # The harness is shared with bar_e2e.py; importing it must not leave compiled files in the tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bar_e2e as h  # noqa: E402
 
-TITLE = (20 + 1 + 17 + (138 - h.SHRINK) // 2, 1 + 8)  # the middle of Label1, from the bar's top-left corner
-WHEEL_TOWARD_USER = "5"
-
-
-def store(bar):
-    """The keys of the bar's own section of the settings file."""
-    values, inside = {}, False
-    for line in bar.read("kovalt05.ini").splitlines():
-        if line.startswith("["):
-            inside = line.strip().lower() == "[tform3]"
-        elif inside and "=" in line:
-            k, _, v = line.partition("=")
-            values[k] = v
-    return values
-
-
 def opacity_of(display, wid):
     out = display.run("xprop", "-id", str(wid), "_NET_WM_WINDOW_OPACITY", check=False)
     if "=" not in out:
         return 255
     return round(int(out.split("=")[1].strip()) * 255 / 0xFFFFFFFF)
-
-
-def drag(display, start, end, steps=12, press=True):
-    if press:
-        display.run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]), "mousedown", "1")
-    for i in range(1, steps + 1):
-        x = start[0] + (end[0] - start[0]) * i // steps
-        y = start[1] + (end[1] - start[1]) * i // steps
-        display.run("xdotool", "mousemove", "--sync", str(x), str(y))
-    display.run("xdotool", "mouseup", "1")
-
-
-def drag_with_window_manager(display, wid, grab, target):
-    """Drags the bar by the point grab until the window manager's move puts its top-left corner at
-    target, and releases there.
-
-    The bar asks the window manager to move it when it handles the press, and the move starts from
-    where the pointer is at that moment; steps the pointer made before are not part of the move.
-    So the pointer first nudges toward the target until the window follows, then, once the window
-    has caught up, the rest of the way is measured from where the window is."""
-    start = display.geometry(wid)[:2]
-    dx, dy = target[0] - start[0], target[1] - start[1]
-    nudge = (1 if dx > 0 else -1, 0) if abs(dx) >= abs(dy) else (0, 1 if dy > 0 else -1)
-    display.run("xdotool", "mousemove", "--sync", str(grab[0]), str(grab[1]), "mousedown", "1")
-    px, py = grab
-    for _ in range(200):
-        px, py = px + nudge[0], py + nudge[1]
-        display.run("xdotool", "mousemove", "--sync", str(px), str(py))
-        time.sleep(0.02)
-        if display.geometry(wid)[:2] != start:
-            break
-    else:
-        display.run("xdotool", "mouseup", "1")
-        raise AssertionError("the window manager did not follow the pointer")
-    seen = [None]
-
-    def settled():
-        now, seen[0] = seen[0], display.geometry(wid)[:2]
-        return now == seen[0]
-
-    h.wait_until("the window to follow the pointer", settled, 10, 0.1)
-    drag(display, (px, py), (px + target[0] - seen[0][0], py + target[1] - seen[0][1]), press=False)
 
 
 def journey_drag_snaps_and_next_start_keeps_place_and_look(ctx):
@@ -94,13 +35,13 @@ def journey_drag_snaps_and_next_start_keeps_place_and_look(ctx):
         norm = "0,300,%d,%d" % (w, 300 + ht)
 
         # Dragged by its title to left 10 and top 300: the left edge snaps to the screen's.
-        grab = (x + TITLE[0], y + TITLE[1])
-        drag(ctx.display, grab, (grab[0] + 10 - x, grab[1] + 300 - y))
+        grab = (x + h.TITLE[0], y + h.TITLE[1])
+        h.drag(ctx.display, grab, (grab[0] + 10 - x, grab[1] + 300 - y))
         h.wait_until("the bar to snap to the left edge", lambda: ctx.display.geometry(wid)[:2] == (0, 300), 5)
 
         # Fourteen notches toward the user over the title: opacity 185, black text.
-        ctx.display.run("xdotool", "mousemove", "--sync", str(TITLE[0]), str(300 + TITLE[1]),
-                        "click", "--repeat", "14", "--delay", "30", WHEEL_TOWARD_USER)
+        ctx.display.run("xdotool", "mousemove", "--sync", str(h.TITLE[0]), str(300 + h.TITLE[1]),
+                        "click", "--repeat", "14", "--delay", "30", h.WHEEL_TOWARD_USER)
         h.wait_until("the opacity 185", lambda: opacity_of(ctx.display, wid) == 185, 5)
         faded = os.path.join(ctx.artifacts, "window-faded.png")
         ctx.display.screenshot(faded)
@@ -109,7 +50,7 @@ def journey_drag_snaps_and_next_start_keeps_place_and_look(ctx):
 
         ctx.display.click(h.CLOSE[0], 300 + h.CLOSE[1])
         assert p.wait(10) == 0, "exit code after the close picture"
-        saved = store(bar)
+        saved = h.placement_keys(bar)
         assert saved.get("NormPos(1920x1080)") == norm, saved
         assert saved.get("AlphaBlendValue") == "185" and saved.get("FontColor") == "0", saved
 
@@ -122,7 +63,7 @@ def journey_drag_snaps_and_next_start_keeps_place_and_look(ctx):
         # What this run closes with is what it shows: the stored look was applied.
         ctx.display.close_window(wid)
         assert again.wait(10) == 0, "exit code after the window system's close"
-        saved = store(bar)
+        saved = h.placement_keys(bar)
         assert saved.get("AlphaBlendValue") == "185" and saved.get("FontColor") == "0", saved
         assert saved.get("NormPos") == norm, saved
     finally:
@@ -141,11 +82,11 @@ def journey_window_manager_moves_minimises_and_second_start_restores(ctx):
         x, y, w, ht = ctx.display.geometry(wid)
 
         # The window manager moves the bar (a system move); at the end the bar snaps to the left.
-        drag_with_window_manager(ctx.display, wid, (x + TITLE[0], y + TITLE[1]), (12, 400))
+        h.drag_with_window_manager(ctx.display, wid, (x + h.TITLE[0], y + h.TITLE[1]), (12, 400))
         h.wait_until("the bar to snap to the left edge", lambda: ctx.display.geometry(wid)[:2] == (0, 400), 10)
         # Dropped near the right edge: it snaps to the screen's right edge.
         x, y, _, _ = ctx.display.geometry(wid)
-        drag_with_window_manager(ctx.display, wid, (x + TITLE[0], y + TITLE[1]), (1920 - w - 10, 400))
+        h.drag_with_window_manager(ctx.display, wid, (x + h.TITLE[0], y + h.TITLE[1]), (1920 - w - 10, 400))
         h.wait_until("the bar to snap to the right edge",
                      lambda: ctx.display.geometry(wid)[:2] == (1920 - w, 400), 10)
 
@@ -161,7 +102,7 @@ def journey_window_manager_moves_minimises_and_second_start_restores(ctx):
 
         ctx.display.click(1920 - w + h.CLOSE[0], 400 + h.CLOSE[1])
         assert p.wait(10) == 0, "exit code after the close picture"
-        assert store(bar).get("NormPos") == "%d,400,1920,%d" % (1920 - w, 400 + ht), store(bar)
+        assert h.placement_keys(bar).get("NormPos") == "%d,400,1920,%d" % (1920 - w, 400 + ht), h.placement_keys(bar)
     finally:
         ctx.display.stop_window_manager()
 

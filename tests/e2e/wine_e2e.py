@@ -136,12 +136,19 @@ def ready_shown(ctx, wid, shot):
     return ctx.display.pixel(shot, x + h.READY[0], y + hgt - 47 + h.READY[1]) != h.PANEL_COLOUR
 
 
+def ready_window(ctx, bar, shot):
+    """The window of the bar's first start once it shows the ready indicator; the last look at it
+    is kept in shot."""
+    wid = bar.window(timeout=60)
+    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    return wid
+
+
 def journey_modules_show_own_icons_and_start_in_own_folder(ctx):
     bar = module_bar(ctx)
     p = bar.start()
-    wid = bar.window(timeout=60)
     shot = os.path.join(ctx.artifacts, "wine-modules.png")
-    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    wid = ready_window(ctx, bar, shot)
     x, y, w, hgt = ctx.display.geometry(wid)
 
     def icon_counts(j):
@@ -194,9 +201,7 @@ def active_window(display):
 def journey_second_start_activates_first_copy_elsewhere_runs(ctx):
     bar = module_bar(ctx)
     first = bar.start()
-    wid = bar.window(timeout=60)
-    shot = os.path.join(ctx.tmp(), "ready.png")
-    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    wid = ready_window(ctx, bar, os.path.join(ctx.tmp(), "ready.png"))
     # A module started from a tile minimises the bar, so that coming to the front shows.
     x, y, _, _ = ctx.display.geometry(wid)
     ctx.display.click(x + 60, y + TILE_TOP + 30)
@@ -285,9 +290,7 @@ def journey_server_mode_double_click_activates_and_modules_follow(ctx):
     update_part = ["FTP=127.0.0.1", "FTPport=1"]
     bar.write("kovalt05.ini", ["[LogON]"] + reachable + closed + update_part)
     p = bar.start("/V")
-    wid = bar.window(timeout=60)
-    shot = os.path.join(ctx.artifacts, "wine-servers.png")
-    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    wid = ready_window(ctx, bar, os.path.join(ctx.artifacts, "wine-servers.png"))
     x, y, w, hgt = ctx.display.geometry(wid)
     assert (w, hgt) == (280, 2 * PITCH + 35), "server column %dx%d" % (w, hgt)
     point = (x + 150, y + TILE_TOP + 30)
@@ -315,38 +318,12 @@ def journey_server_mode_double_click_activates_and_modules_follow(ctx):
     kill_bar(p)
 
 
-TITLE = (20 + 1 + 17 + (138 - h.SHRINK) // 2, 1 + 8)  # the middle of Label1 on a 230-wide bar
-WHEEL_TOWARD_USER = "5"
-
-
-
-def stored(bar):
-    values, inside = {}, False
-    for line in bar.read("kovalt05.ini").splitlines():
-        if line.startswith("["):
-            inside = line.strip().lower() == "[tform3]"
-        elif inside and "=" in line:
-            k, _, v = line.partition("=")
-            values[k] = v
-    return values
-
-
 def journey_title_drag_snaps_left_fade_and_next_start_restores(ctx):
     bar = module_bar(ctx)
     p = bar.start()
-    wid = bar.window(timeout=60)
-    shot = os.path.join(ctx.tmp(), "ready.png")
-    h.wait_until("the ready indicator", lambda: ready_shown(ctx, wid, shot), 60, 0.5)
+    wid = ready_window(ctx, bar, os.path.join(ctx.tmp(), "ready.png"))
     x, y, w, hgt = ctx.display.geometry(wid)
-    grab = (x + TITLE[0], y + TITLE[1])
-    end = (grab[0] + 12 - x, grab[1] + 300 - y)
-    ctx.display.run("xdotool", "mousemove", "--sync", str(grab[0]), str(grab[1]), "mousedown", "1")
-    time.sleep(0.7)  # the window system's move loop starts from a posted message
-    for i in range(1, 13):
-        ctx.display.run("xdotool", "mousemove", "--sync", str(grab[0] + (end[0] - grab[0]) * i // 12),
-                        str(grab[1] + (end[1] - grab[1]) * i // 12))
-        time.sleep(0.05)
-    ctx.display.run("xdotool", "mouseup", "1")
+    h.drag_with_window_manager(ctx.display, wid, (x + h.TITLE[0], y + h.TITLE[1]), (12, 300))
     # Left 12 is near the edge: when the move ends the bar snaps to 0.
     try:
         h.wait_until("the bar to snap to the left edge", lambda: ctx.display.geometry(wid)[:2] == (0, 300), 15, 0.2)
@@ -355,8 +332,8 @@ def journey_title_drag_snaps_left_fade_and_next_start_restores(ctx):
         raise AssertionError("after the drag the bar is at %s, was at %d,%d" % (ctx.display.geometry(wid), x, y)) \
             from None
     # The wheel over the title fades the whole window.
-    ctx.display.run("xdotool", "mousemove", "--sync", str(TITLE[0]), str(300 + TITLE[1]),
-                    "click", "--repeat", "14", "--delay", "60", WHEEL_TOWARD_USER)
+    ctx.display.run("xdotool", "mousemove", "--sync", str(h.TITLE[0]), str(300 + h.TITLE[1]),
+                    "click", "--repeat", "14", "--delay", "60", h.WHEEL_TOWARD_USER)
     time.sleep(1.5)
     faded = os.path.join(ctx.artifacts, "wine-faded.png")
     ctx.display.screenshot(faded)
@@ -367,7 +344,7 @@ def journey_title_drag_snaps_left_fade_and_next_start_restores(ctx):
     assert body != h.PANEL_COLOUR and abs(body[1] - 255 * 185 // 255) < 60, "the faded bar shows %s" % (body,)
     ctx.display.click(h.CLOSE[0], 300 + h.CLOSE[1])
     assert p.wait(30) == 0, "exit code after the close picture %s" % p.returncode
-    saved = stored(bar)
+    saved = h.placement_keys(bar)
     assert saved.get("NormPos(1920x1080)") == "0,300,%d,%d" % (w, 300 + hgt), saved
     assert saved.get("AlphaBlendValue") == "185", saved
     again = bar.start()
