@@ -13,10 +13,39 @@
 #include "util/error.h"
 #include "util/textfile.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTimer>
+
+namespace {
+
+// The red frame and the "checked" state of each server tile as the settings file now has them:
+// after an activation, whether its test succeeds or not.
+void ShowActiveServers(kovalt::TileColumn& tiles, const QStringList& serverPart)
+{
+    for (int j = 1; j <= tiles.Count; ++j) {
+        kovalt::tserver& server = tiles.Servers[j];
+        const bool active = kovalt::IsServerActive(serverPart, server.server);
+        if (active == server.aktivni)
+            continue;
+        server.aktivni = active;
+        kovalt::GradientPanel* panel = tiles.Panels[j];
+        if (!panel)
+            continue;
+        panel->SetFrameWidth(active ? 2 : 1);
+        panel->SetFrameColor(kovalt::FromColorRef(active ? kovalt::Colours::Red : kovalt::Colours::Black));
+        if (QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(panel, changed);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+} // namespace
 
 void TForm3::NabidkaServer()
 {
@@ -96,6 +125,7 @@ bool TForm3::AktivujServer(int idx)
                                          tiles.Servers[idx].server);
         }))
         return false;
+    ShowActiveServers(tiles, LogonLines);
     tiles.Connected = TestCon();
     // Closed by the window system while the test ran: nothing more to tell.
     if (Ending())

@@ -4,6 +4,8 @@
 
 #include <QCollator>
 
+#include <algorithm>
+
 namespace kovalt {
 
 QList<tserver> ParseServerEntries(const QStringList& serverPart) {
@@ -54,6 +56,12 @@ QList<tserver> ServerTiles(const QStringList& serverPart, const QLocale& locale)
     SortServers(servers, locale);
     DropServersWithoutIp(servers);
     return servers;
+}
+
+bool IsServerActive(const QStringList& serverPart, const QString& name) {
+    const QList<tserver> entries = ParseServerEntries(serverPart);
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&](const tserver& e) { return e.aktivni && e.server == name; });
 }
 
 int ActiveServerNumber(const QList<tserver>& servers) {

@@ -23,6 +23,9 @@ void SortServers(QList<tserver>& servers, const QLocale& locale = QLocale());
 void DropServersWithoutIp(QList<tserver>& servers);
 /// The tiles of server mode: parsed, sorted, then freed of entries without address.
 QList<tserver> ServerTiles(const QStringList& serverPart, const QLocale& locale = QLocale());
+/// Whether the server part makes the server named name active: an entry of that name has an
+/// uncommented address line. After an activation the tiles' marks follow this, not the start.
+bool IsServerActive(const QStringList& serverPart, const QString& name);
 /// The 1-based number of the last active entry; 0 when none is active.
 int ActiveServerNumber(const QList<tserver>& servers);
 

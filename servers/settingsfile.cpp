@@ -1,9 +1,17 @@
 #include "settingsfile.h"
 
+#include "serverlist.h"
+
+#include "util/error.h"
+#include "util/filelock.h"
 #include "util/fileutil.h"
 #include "util/programfiles.h"
 #include "util/strutil.h"
 #include "util/textfile.h"
+
+#include <QDir>
+
+#include <algorithm>
 
 namespace kovalt {
 
@@ -159,13 +167,27 @@ void WriteSettingsFile(const QString& path, const QStringList& lines) {
     WriteTextFile(path, lines, TextEncoding::Ansi);
 }
 
+std::optional<ActivatedFile> ActivateInLines(const QStringList& lines, const QString& name) {
+    const QStringList serverPart = ExtractServerPart(lines);
+    const QList<tserver> entries = ParseServerEntries(serverPart);
+    if (std::none_of(entries.cbegin(), entries.cend(), [&](const tserver& e) { return e.server == name; }))
+        return std::nullopt;
+    ActivatedFile file;
+    file.serverPart = ActivationRewrite(serverPart, name);
+    file.lines = FileRebuild(lines, file.serverPart);
+    return file;
+}
+
 void ActivateServerInFile(const QString& path, QStringList& settingsLines, QStringList& serverPart,
                           const QString& name) {
-    QStringList rewritten = ActivationRewrite(serverPart, name);
-    QStringList rebuilt = FileRebuild(settingsLines, rewritten);
-    WriteSettingsFile(path, rebuilt);
-    settingsLines = std::move(rebuilt);
-    serverPart = std::move(rewritten);
+    const FileWriteLock lock(path);
+    auto activated = ActivateInLines(ReadTextFile(path).lines, name);
+    if (!activated)
+        throw Error(QStringLiteral("The server \"%1\" is no longer in \"%2\". The file was not changed")
+                        .arg(name, QDir::toNativeSeparators(path)));
+    WriteSettingsFile(path, activated->lines);
+    settingsLines = std::move(activated->lines);
+    serverPart = std::move(activated->serverPart);
 }
 
 } // namespace kovalt

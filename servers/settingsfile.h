@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kovalt {
 
 /// What a line of the settings file's server part is (upper-casing here touches only a to z).
@@ -50,9 +52,21 @@ QString SettingsFilePath();
 /// naming the file, and the old file stays whole.
 void WriteSettingsFile(const QString& path, const QStringList& lines);
 
-/// Activates the block named name: rewrites serverPart, rebuilds settingsLines and writes the file.
-/// Only after the write has succeeded do settingsLines and serverPart take the new lines, so a
-/// failed write (Error) leaves both lists matching the file that is still on disk.
+/// A settings file after an activation: its lines, and the rewritten server part among them.
+struct ActivatedFile {
+    QStringList lines;
+    QStringList serverPart;
+};
+/// The activation of the block named name applied to the file's lines as they are now: the
+/// activation rewrite of their server part, put back by the file rebuild. None when the server part
+/// no longer holds a block of that name (a name line whose name, without ";", is name).
+std::optional<ActivatedFile> ActivateInLines(const QStringList& lines, const QString& name);
+
+/// Activates the block named name in the file as it is now: under the file's lock (FileWriteLock)
+/// reads it afresh, applies ActivateInLines and writes it, so a change another program made since
+/// server mode read it stays. Only after the write has succeeded do settingsLines and serverPart
+/// take the new lines; an Error (the file unreadable or unwritable, the block gone) leaves the file
+/// and both lists as they were.
 void ActivateServerInFile(const QString& path, QStringList& settingsLines, QStringList& serverPart,
                           const QString& name);
 

@@ -1,5 +1,6 @@
 #include "ini.h"
 #include "fileutil.h"
+#include "filelock.h"
 
 #include <QFileInfo>
 
@@ -91,6 +92,11 @@ std::optional<int> ToInt(const QString& text) {
 }
 } // namespace
 
+std::optional<QString> IniSectionName(const QString& line) {
+    const auto name = SectionName(line);
+    return name ? std::optional<QString>(name->toString()) : std::nullopt;
+}
+
 QString IniReadString(const QStringList& lines, const QString& section, const QString& key, const QString& def) {
     return LookUp(lines, section, key).value_or(def);
 }
@@ -148,6 +154,8 @@ bool IniFileReadBool(const QString& path, const QString& section, const QString&
 }
 
 void IniFileWriteKey(const QString& path, const QString& section, const QString& key, const QString& value) {
+    // Read and written under the file's lock, so a write of another program in between is not undone.
+    const FileWriteLock lock(path);
     // An existing file that cannot be read must not be replaced by one holding only this key.
     TextFile file;
     if (QFileInfo::exists(path)) file = ReadTextFile(path);

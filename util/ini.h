@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kovalt {
 
 /// Key lookups by the profile rules: section and key names without regard to case or blanks around
@@ -17,6 +19,9 @@ QString IniReadString(const QStringList& lines, const QString& section, const QS
 int IniReadInt(const QStringList& lines, const QString& section, const QString& key, int def);
 /// The integer form with default 1 or 0; any nonzero integer is true.
 bool IniReadBool(const QStringList& lines, const QString& section, const QString& key, bool def);
+/// The section name of a line "[name]..." without blanks around it inside the brackets; none for
+/// any other line. The lookups take a section to run from such a line to the next one.
+std::optional<QString> IniSectionName(const QString& line);
 bool IniHasKey(const QStringList& lines, const QString& section, const QString& key);
 /// Whether a section line of that name is present, by the same section-line rules as the lookups.
 bool IniHasSection(const QStringList& lines, const QString& section);
@@ -30,8 +35,9 @@ QStringList IniWriteKey(QStringList lines, const QString& section, const QString
 QString IniFileReadString(const QString& path, const QString& section, const QString& key, const QString& def);
 int IniFileReadInt(const QString& path, const QString& section, const QString& key, int def);
 bool IniFileReadBool(const QString& path, const QString& section, const QString& key, bool def);
-/// Writes atomically in the encoding the file was found in (ANSI for a new file); throws Error
-/// naming the file, also when an existing file cannot be read.
+/// Writes atomically in the encoding the file was found in (ANSI for a new file), reading and writing
+/// under the file's lock (FileWriteLock); throws Error naming the file, also when an existing file
+/// cannot be read or locked.
 void IniFileWriteKey(const QString& path, const QString& section, const QString& key, const QString& value);
 /// The value in decimal, negative ones with a leading minus sign.
 void IniFileWriteInt(const QString& path, const QString& section, const QString& key, int value);

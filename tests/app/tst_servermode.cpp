@@ -10,6 +10,7 @@
 #include "util/fileutil.h"
 #include "util/textfile.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
@@ -458,7 +459,7 @@ private slots:
         QCOMPARE(notice.text, QString("Se serverem SQL (BETA) se nelze spojit!"));
         QCOMPARE(notice.buttons, QStringList{"OK"});
         QCOMPARE(notice.icon, MessageBox::Icon::Error);
-        // The file names Beta now; the tiles still show the server active at the start.
+        // The file names Beta now, and so do the red frame and the checked state.
         const QStringList rewritten = kovalt::ReadTextFile(settingsPath()).lines;
         QCOMPARE(rewritten, settingsWith(toggled(alfa, false) + toggled(beta, true)));
         QCOMPARE(bar->SettingsLines, rewritten);
@@ -466,8 +467,17 @@ private slots:
         QVERIFY(tiles.ServerMode);
         QVERIFY(!tiles.Connected);
         QCOMPARE(tiles.Panels[1].data(), alfaTile.data());
-        QCOMPARE(alfaTile->FrameColor(), QColor(255, 0, 0));
-        QCOMPARE(tiles.Panels[2]->FrameColor(), QColor(0, 0, 0));
+        QCOMPARE(alfaTile->FrameColor(), QColor(0, 0, 0));
+        QCOMPARE(alfaTile->FrameWidth(), 1);
+        QCOMPARE(tiles.Panels[2]->FrameColor(), QColor(255, 0, 0));
+        QCOMPARE(tiles.Panels[2]->FrameWidth(), 2);
+        QVERIFY(!tiles.Servers[1].aktivni);
+        QVERIFY(tiles.Servers[2].aktivni);
+        QAccessibleInterface* alfaAccessible = QAccessible::queryAccessibleInterface(alfaTile.data());
+        QAccessibleInterface* betaAccessible = QAccessible::queryAccessibleInterface(tiles.Panels[2].data());
+        QVERIFY(alfaAccessible && betaAccessible);
+        QVERIFY(!alfaAccessible->state().checked);
+        QVERIFY(betaAccessible->state().checked);
         QVERIFY(bar->isVisible());
 
         // The next activation works on the file as it is now written.
@@ -475,6 +485,59 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(kovalt::ReadTextFile(settingsPath()).lines, original);
         verifyModuleMode(bar.get());
+    }
+
+    // Between opening server mode and the double click another program (kovalt05-admin activate,
+    // another user's bar on the shared folder) changed the file: the activation keeps that change.
+    void activation_appliesToTheFileAsItIsNow()
+    {
+        const MariaDbInfo db = fixture();
+        QVERIFY(db.valid());
+        const QStringList alfa = dbBlock("Alfa", false, db, db.port);
+        const QStringList beta = dbBlock("Beta", true, db, closedPort());
+        auto bar = readyServerBar(ansi(settingsWith(alfa + beta)));
+        QVERIFY(bar);
+        const QStringList gama = {";Gama", "IP=10.0.0.3", "SQLport=3308"};
+        const QStringList since = settingsWith(alfa + toggled(beta, false) + gama) + QStringList{"[TForm3]", "Left=77"} +
+                                  QStringList{"Top=5"};
+        QVERIFY(QFile(settingsPath()).remove());
+        kovalt::WriteTextFile(settingsPath(), since);
+
+        doubleClickTile(*bar, 1);
+        QVERIFY(MessageBox::shown().isEmpty());
+        const QStringList wanted = settingsWith(toggled(alfa, true) + toggled(beta, false) + toggled(gama, false)) +
+                                   QStringList{"[TForm3]", "Left=77", "Top=5"};
+        QCOMPARE(kovalt::ReadTextFile(settingsPath()).lines, wanted);
+        verifyModuleMode(bar.get());
+    }
+
+    void activation_ofAServerRemovedSinceOpening_isReportedAndChangesNothing()
+    {
+        const MariaDbInfo db = fixture();
+        QVERIFY(db.valid());
+        const QStringList alfa = dbBlock("Alfa", true, db, db.port);
+        const QStringList beta = dbBlock("Beta", false, db, closedPort());
+        auto bar = readyServerBar(ansi(settingsWith(alfa + beta)));
+        QVERIFY(bar);
+        const QByteArray since = ansi(settingsWith(alfa));
+        QVERIFY(QFile(settingsPath()).remove());
+        QFile out(settingsPath());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(since);
+        out.close();
+
+        doubleClickTile(*bar, 2);
+        // The general error report names the server and the file; no connection test, no notice.
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const MessageBox::Shown& report = MessageBox::shown().first();
+        QCOMPARE(report.icon, MessageBox::Icon::Error);
+        QVERIFY2(report.text.contains("\"Beta\"") && report.text.contains(QDir::toNativeSeparators(settingsPath())),
+                 qPrintable(report.text));
+        QCOMPARE(readBytes(settingsPath()), since);
+        QVERIFY(bar->Tiles.ServerMode);
+        QVERIFY(!bar->Tiles.Connected);
+        QCOMPARE(bar->Tiles.Panels[1]->FrameColor(), QColor(255, 0, 0));
+        QCOMPARE(bar->Tiles.Panels[2]->FrameColor(), QColor(0, 0, 0));
     }
 
     void activatingTheActiveServer_rewritesTheFileAndTestsAgain()

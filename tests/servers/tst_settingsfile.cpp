@@ -27,6 +27,10 @@ private slots:
     void czechNames_surviveReadAndRebuild();
     void label_missingFileThrows();
     void write_failureLeavesFileAndListsWhole();
+    void activateInLines_appliesToTheFileAsItIsNow_data();
+    void activateInLines_appliesToTheFileAsItIsNow();
+    void activateInFile_keepsWhatAnotherProgramWroteSinceReading();
+    void activateInFile_serverGoneSinceReading_isReportedAndNothingWritten();
 };
 
 void TestSettingsFile::classify_data() {
@@ -345,6 +349,73 @@ void TestSettingsFile::write_failureLeavesFileAndListsWhole() {
     QCOMPARE(lines, originalLines);
     QCOMPARE(part, originalPart);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"example.ini"});
+}
+
+void TestSettingsFile::activateInLines_appliesToTheFileAsItIsNow_data() {
+    QTest::addColumn<QString>("now");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("worked example") << "example.ini" << "Beta" << "example-beta.ini";
+    QTest::newRow("Gama added and activated since, a placement key written")
+        << "since-open.ini" << "Beta" << "since-open-beta.ini";
+    QTest::newRow("server no longer in the file") << "since-open.ini" << "Delta" << QString();
+    QTest::newRow("a name only as a key's value is no block") << "since-open.ini" << "IP=10.0.0.3" << QString();
+}
+
+void TestSettingsFile::activateInLines_appliesToTheFileAsItIsNow() {
+    QFETCH(QString, now);
+    QFETCH(QString, name);
+    QFETCH(QString, after);
+    const QStringList lines = DecodeText(ServersDataBytes(now)).lines;
+    const auto activated = ActivateInLines(lines, name);
+    if (after.isEmpty()) {
+        QVERIFY(!activated);
+        return;
+    }
+    QVERIFY(activated);
+    QCOMPARE(EncodeText(activated->lines, TextEncoding::Ansi), ServersDataBytes(after));
+    QCOMPARE(activated->serverPart, ExtractServerPart(activated->lines));
+}
+
+// Server mode read the file; kovalt05-admin then activated another server and the bar saved its place.
+void TestSettingsFile::activateInFile_keepsWhatAnotherProgramWroteSinceReading() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = CopyServersData(dir, "example.ini");
+    QStringList lines = ReadTextFile(path).lines;
+    QStringList part = ExtractServerPart(lines);
+    WriteBytes(path, ServersDataBytes("since-open.ini"));
+
+    ActivateServerInFile(path, lines, part, "Beta");
+    QCOMPARE(ReadBytes(path), ServersDataBytes("since-open-beta.ini"));
+    QCOMPARE(lines, ReadTextFile(path).lines);
+    QCOMPARE(part, ExtractServerPart(lines));
+    QVERIFY(!QFile::exists(path + ".lock"));
+}
+
+void TestSettingsFile::activateInFile_serverGoneSinceReading_isReportedAndNothingWritten() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = CopyServersData(dir, "example.ini");
+    const QStringList originalLines = ReadTextFile(path).lines;
+    QStringList lines = originalLines;
+    QStringList part = ExtractServerPart(lines);
+    const QStringList originalPart = part;
+    // Another program removed Beta's block.
+    QStringList without = originalLines;
+    without.erase(without.begin() + 8, without.begin() + 14);
+    const QByteArray changed = EncodeText(without, TextEncoding::Ansi);
+    WriteBytes(path, changed);
+    try {
+        ActivateServerInFile(path, lines, part, "Beta");
+        QFAIL("a server that is gone was activated");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains("\"Beta\"") && e.message().contains(QDir::toNativeSeparators(path)),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(ReadBytes(path), changed);
+    QCOMPARE(lines, originalLines);
+    QCOMPARE(part, originalPart);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
