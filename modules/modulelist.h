@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kovalt {
 
 /// One module as the module list holds it; Command in its expanded form.
@@ -49,14 +51,39 @@ QString LeftOutText(LeftOut reason);
 QList<ModuleEntry> ReadModuleList(const QString& programDir);
 /// The lines of the module list as written: four per module and the date comment last.
 QStringList ModuleListLines(const QList<ModuleEntry>& modules, const QDateTime& written);
-/// Backs up "moduly.ini" to "moduly.ori" (only when absent) and "moduly.old", then writes the
-/// list atomically in the ANSI code page. Failed backups are ignored; a failed write throws Error.
-void WriteModuleList(const QString& programDir, const QList<ModuleEntry>& modules, const QDateTime& written);
 
-/// Fills Names, Commands (also into KeptCommands) and Descriptions of slots 1 to n and sets Count to n.
+/// A shown module as the bar writes it back: the section it was read from ("03") and its texts as
+/// read (Command expanded), which find it again. Without a section it is written from its texts.
+struct ListedModule {
+    QString section;
+    ModuleEntry module;
+    friend bool operator==(const ListedModule&, const ListedModule&) = default;
+};
+
+/// Where the shown modules stand in the list's current lines: each keeps its section while that
+/// section still holds its Modulnazev and (expanded) Modulexe, else takes the first other section
+/// that does; none when a module is no longer in the list.
+std::optional<QList<ListedModule>> FindModulesAgain(const QStringList& lines, const QList<ListedModule>& shown,
+                                                    const QString& programDir);
+/// The module list after a reorder, from its current lines: the lines before the first section,
+/// then the shown modules in their new order, each section as the file has it (every key and
+/// comment, Modulexe as written) and followed by the module sections not shown that came after it
+/// in ascending section order (those before the first shown one lead); module sections renumbered
+/// from "01"; other sections after them; the date comment last, in place of the old one.
+QStringList ReorderedModuleListLines(const QStringList& lines, const QList<ListedModule>& shown,
+                                     const QDateTime& written);
+/// Under the list's lock (FileWriteLock): reads "moduly.ini" as it is now, backs it up to
+/// "moduly.ori" (only when absent) and "moduly.old", then writes ReorderedModuleListLines
+/// atomically in the ANSI code page. Throws Error, leaving the list as it was, when the list cannot
+/// be read, a shown module is no longer in it, a backup cannot be written, or the write fails.
+void WriteModuleList(const QString& programDir, const QList<ListedModule>& shown, const QDateTime& written);
+
+/// Fills Names, Commands (also into KeptCommands), Descriptions and Sections of slots 1 to n and sets
+/// Count to n.
 void NactiModuly(TileList& list, const QString& programDir);
-/// Writes slots 1 to Count as the module list, with the current local time; a slot whose Commands
-/// is empty (an unlaunchable tile) writes its KeptCommands.
+/// Writes the module list in the order of slots 1 to Count (WriteModuleList), with the given local
+/// time; a slot is found again by its Sections entry and its texts (KeptCommands where the tile
+/// cleared Commands).
 void UlozModuly(const TileList& list, const QString& programDir, const QDateTime& written);
 
 } // namespace kovalt

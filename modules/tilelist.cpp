@@ -14,7 +14,7 @@ void MarkUnlaunchable(TileList& list, int j) {
 
 void RotateSlots(TileList& list, int s, int d) {
     if (s < 1 || s > MaxTiles || d < 1 || d > MaxTiles) return;
-    for (auto* texts : {&list.Names, &list.Descriptions, &list.Commands, &list.KeptCommands}) {
+    for (auto* texts : {&list.Names, &list.Descriptions, &list.Commands, &list.KeptCommands, &list.Sections}) {
         auto first = texts->begin() + (std::min(s, d) - 1);
         auto last = texts->begin() + std::max(s, d);
         if (s > d)

@@ -52,6 +52,8 @@ struct TileList {
     SlotArray<QString> Descriptions;
     /// The module command as read, kept for writing the list when the tile cleared Commands.
     SlotArray<QString> KeptCommands;
+    /// The module list's section the module was read from ("03"), so a reorder writes it back whole.
+    SlotArray<QString> Sections;
     qint32 First = 0;
     qint32 Last = 0;
     qint32 Count = 0;
@@ -65,7 +67,7 @@ struct TileList {
 void MarkUnlaunchable(TileList& list, int j);
 
 /// The drop of slot s onto slot d: slot d takes the texts of s (Names, Descriptions, Commands,
-/// KeptCommands), the slots between move by one towards s. Tops, First, Last and Count stay.
+/// KeptCommands, Sections), the slots between move by one towards s. Tops, First, Last and Count stay.
 void RotateSlots(TileList& list, int s, int d);
 
 } // namespace kovalt

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -85,6 +86,13 @@ private:
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write(original);
         list.close();
+        startBar(unlaunchable);
+        QCOMPARE(bar->Tiles.Count, n);
+    }
+
+    // The bar on programDir, its module column built; the modules in unlaunchable give no icon.
+    void startBar(const QList<int>& unlaunchable = {})
+    {
         kovalt::SetShellIconSource([unlaunchable](const QString& path) -> std::optional<kovalt::ShellIcon> {
             if (unlaunchable.contains(ModuleOf(path)))
                 return std::nullopt;
@@ -94,7 +102,6 @@ private:
         bar = std::make_unique<TForm3>();
         bar->FormStorage1 = kovalt::PlacementStore(programDir, "kovalt05.exe");
         buildColumn();
-        QCOMPARE(bar->Tiles.Count, n);
     }
 
     // The module build, connected; the update check is not wanted here.
@@ -126,16 +133,21 @@ private:
         QCOMPARE(tiles.Panels[k]->Tag(), k);
     }
 
-    // The module list on disk: module numbers in section order, sections numbered from 01.
+    // The module list on disk: module numbers in section order, sections numbered from 01, each
+    // module's lines as the list had them, the comment line before the sections kept.
     QList<int> writtenOrder()
     {
-        const QStringList lines = kovalt::ReadTextFile(file("moduly.ini")).lines;
+        QStringList lines = kovalt::ReadTextFile(file("moduly.ini")).lines;
+        if (lines.value(0) != QStringLiteral("; list of the suite"))
+            return {-4};
+        lines.removeFirst();
         QList<int> order;
         for (int i = 0; i + 3 < lines.size(); i += 4) {
             if (lines[i] != QStringLiteral("[%1]").arg(order.size() + 1, 2, 10, QChar(u'0')))
                 return {-1};
             const int m = lines[i + 1].mid(QStringLiteral("Modulnazev=Modul ").size()).toInt();
-            if (lines[i + 2] != "Modulexe=" + commandOf(m) || lines[i + 3] != QStringLiteral("Modulpopis=Popis %1").arg(m))
+            if (lines[i + 2] != QStringLiteral("Modulexe={path}m%1.exe").arg(m, 2, 10, QChar(u'0')) ||
+                lines[i + 3] != QStringLiteral("Modulpopis=Popis %1").arg(m))
                 return {-2};
             order << m;
         }
@@ -196,6 +208,34 @@ private slots:
         QCOMPARE(ReadBytes(file("moduly.old")), original);
         // The next start reads the new order.
         QCOMPARE(kovalt::ReadModuleList(programDir).at(d - 1).Name, QStringLiteral("Modul %1").arg(s));
+    }
+
+    // A module on a share that is offline is not shown; a drop keeps it, and every module's lines.
+    void drop_keepsModulesNotShownAndEveryLineOfTheList()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        programDir = QDir(dir->path()).absolutePath() + u'/';
+        original = ReadBytes(TestData("modules/reorder/share-offline.ini"));
+        WriteBytes(file("moduly.ini"), original);
+        for (const int m : {1, 3, 4})
+            WriteBytes(commandOf(m), "MZ");
+        startBar();
+        const auto& tiles = bar->Tiles;
+        QCOMPARE(tiles.Count, 3);
+        QCOMPARE(tiles.Names[3], QStringLiteral("Fakturace"));
+        drop(3, 1);
+        QCOMPARE(tiles.Names[1], QStringLiteral("Fakturace"));
+
+        QStringList written = kovalt::ReadTextFile(file("moduly.ini")).lines;
+        QStringList wanted = kovalt::DecodeText(ReadBytes(TestData("modules/reorder/share-offline-after.ini"))).lines;
+        QVERIFY(QRegularExpression("^;\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(written.takeLast()).hasMatch());
+        wanted.removeLast();
+        QCOMPARE(written, wanted);
+        QCOMPARE(ReadBytes(file("moduly.ori")), original);
+        QCOMPARE(ReadBytes(file("moduly.old")), original);
+        // A copy of the folder elsewhere starts its own programs: {path} stays in the list.
+        QVERIFY(!ReadBytes(file("moduly.ini")).contains(programDir.toLocal8Bit()));
     }
 
     void dropOnItself_keepsSlotsButWritesAndRefreshesBackups()

@@ -56,16 +56,20 @@ void Write(Writer w, const QString& dir, int k) {
                         k % 2 ? QStringLiteral("7") : QStringLiteral("-1234567890"));
         break;
     case Writer::ModuleList: {
+        // The sample's modules, found again by their sections and texts; odd writes show two of them.
+        const QString programDir = QDir(dir).absolutePath() + u'/';
+        const QString sections[] = {QStringLiteral("01"), QStringLiteral("03"), QStringLiteral("07")};
+        const QString names[] = {QStringLiteral("Účetnictví"), QStringLiteral("Mzdy"), QStringLiteral("Sklad")};
+        const QString programs[] = {QStringLiteral("ucto.exe"), QStringLiteral("mzdy.exe"), QStringLiteral("sklad.exe")};
         TileList list;
-        const QString names[] = {QStringLiteral("Účetnictví"), QStringLiteral("Sklad"), QStringLiteral("Mzdy")};
         for (int j = 1; j <= 3; ++j) {
             const int from = k % 2 ? 3 - j : j - 1;
+            list.Sections[j] = sections[from];
             list.Names[j] = names[from];
-            list.Commands[j] = QStringLiteral("C:\\Kovalt05\\m%1.exe").arg(from);
-            list.Descriptions[j] = QStringLiteral("Popis ") + names[from];
+            list.Commands[j] = programDir + programs[from];
         }
         list.Count = k % 2 ? 2 : 3;
-        UlozModuly(list, QDir(dir).absolutePath() + u'/', QDateTime(QDate(2026, 12, 11), QTime(12, 0, 0)));
+        UlozModuly(list, programDir, QDateTime(QDate(2026, 12, 11), QTime(12, 0, 0)));
         break;
     }
     }
@@ -146,13 +150,18 @@ Q_DECLARE_METATYPE(Writer)
 class TestFaults : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void fullDisk_keepsOldFileAndNamesIt_data() { writers(); }
     void fullDisk_keepsOldFileAndNamesIt();
     void readOnlyFolder_keepsOldFileAndNamesIt_data() { writers(); }
     void readOnlyFolder_keepsOldFileAndNamesIt();
     void killedWriter_leavesOldOrNewFileWhole_data() { writers(); }
     void killedWriter_leavesOldOrNewFileWhole();
+    void concurrentWriters_loseNoWrite_data() {
+        QTest::addColumn<bool>("activations");
+        QTest::newRow("two writers of placement keys") << false;
+        QTest::newRow("placement keys and server activations") << true;
+    }
+    void concurrentWriters_loseNoWrite();
 
 private:
     void writers() {
@@ -163,11 +172,56 @@ private:
     }
 };
 
-void TestFaults::initTestCase() {
-    if (geteuid() != 0) QSKIP("mounting the small file systems needs root");
+void TestFaults::concurrentWriters_loseNoWrite() {
+    QFETCH(bool, activations);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("kovalt05.ini"));
+    QVERIFY(QFile::copy(TestData(QStringLiteral("servers/example.ini")), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    constexpr int kWrites = 120;
+    // Each writer reads the file, changes it and writes it back, as the bar and kovalt05-admin do.
+    const auto writer = [&](const QString& prefix, bool activate) {
+        const pid_t child = fork();
+        if (child != 0) return child;
+        try {
+            for (int k = 0; k < kWrites; ++k) {
+                if (activate) {
+                    QStringList lines, part;
+                    ActivateServerInFile(path, lines, part, k % 2 ? QStringLiteral("Beta") : QStringLiteral("Alpha"));
+                } else {
+                    IniFileWriteKey(path, QStringLiteral("TForm3"), prefix + QString::number(k), QString::number(k));
+                }
+            }
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    };
+    const pid_t first = writer(QStringLiteral("A"), false);
+    const pid_t second = writer(QStringLiteral("B"), activations);
+    QVERIFY(first > 0 && second > 0);
+    for (const pid_t child : {first, second}) {
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QStringList lines = ReadTextFile(path).lines;
+    for (int k = 0; k < kWrites; ++k) {
+        QCOMPARE(IniReadString(lines, QStringLiteral("TForm3"), QStringLiteral("A%1").arg(k), QStringLiteral("lost")),
+                 QString::number(k));
+        if (!activations)
+            QCOMPARE(IniReadString(lines, QStringLiteral("TForm3"), QStringLiteral("B%1").arg(k), QStringLiteral("lost")),
+                     QString::number(k));
+    }
+    // The last activation chose Beta.
+    if (activations)
+        QCOMPARE(ExtractServerPart(lines), ExtractServerPart(DecodeText(ReadBytes(TestData(QStringLiteral("servers/example-beta.ini")))).lines));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
 }
 
 void TestFaults::fullDisk_keepsOldFileAndNamesIt() {
+    if (geteuid() != 0) QSKIP("mounting the small file systems needs root");
     QFETCH(Writer, writer);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -180,6 +234,7 @@ void TestFaults::fullDisk_keepsOldFileAndNamesIt() {
 }
 
 void TestFaults::readOnlyFolder_keepsOldFileAndNamesIt() {
+    if (geteuid() != 0) QSKIP("mounting the small file systems needs root");
     QFETCH(Writer, writer);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

@@ -1,5 +1,5 @@
 // The module list reader over an arbitrary moduly.ini in a program directory that holds a few
-// programs; what it reads, written back, reads back as the same slots.
+// programs; what it reads, written back in the same or a new order, loses no module.
 #include "fuzzcommon.h"
 
 #include "modules/modulelist.h"
@@ -36,12 +36,6 @@ const QString& ProgramDirectory() {
     return dir;
 }
 
-// A value that the writer puts down and the reader takes back unchanged.
-bool Survives(const QString& value) {
-    if (value.size() > 2047 || value != value.trimmed() || !fuzz::AnsiCanHold(value)) return false;
-    return !(value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front());
-}
-
 void CheckSameAsSlots(const QList<ModuleEntry>& modules, const TileList& list) {
     FUZZ_CHECK(list.Count == modules.size());
     for (int n = 1; n <= list.Count; ++n) {
@@ -71,34 +65,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NactiModuly(filled, dir);
     CheckSameAsSlots(modules, filled);
 
-    // Keep the modules whose texts the file format carries unchanged, and write them back.
-    QList<ModuleEntry> kept;
-    for (const ModuleEntry& m : modules) {
-        if (Survives(m.Name) && Survives(m.Command) && Survives(m.Description)) kept.append(m);
-    }
-    TileList toWrite;
-    for (int n = 1; n <= kept.size(); ++n) {
-        toWrite.Names[n] = kept[n - 1].Name;
-        toWrite.Commands[n] = kept[n - 1].Command;
-        toWrite.Descriptions[n] = kept[n - 1].Description;
-    }
-    toWrite.Count = qint32(kept.size());
+    // Written back as read, then with the first module moved last: every section of the list stays
+    // with all its lines, so what module mode shows and leaves out is the same, in the new order.
+    const QList<ModuleSection> scanned = ScanModuleList(ReadTextFileOrEmpty(list).lines, dir);
+    const bool carried = fuzz::AnsiCanHold(DecodeText(original).lines.join(QChar(u'\n')));
     const QDateTime when(QDate(2026, 3, 14), QTime(15, 9, 26));
-    UlozModuly(toWrite, dir, when);
-
+    UlozModuly(filled, dir, when);
     const QByteArray written = ReadAll(list);
-    FUZZ_CHECK(written == EncodeText(ModuleListLines(kept, when), TextEncoding::Ansi));
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.ori")) == original);
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.old")) == original);
-    FUZZ_CHECK(ReadModuleList(dir) == kept);
+    if (carried) {
+        FUZZ_CHECK(ReadModuleList(dir) == modules);
+        const QList<ModuleSection> again = ScanModuleList(ReadTextFileOrEmpty(list).lines, dir);
+        FUZZ_CHECK(again.size() == scanned.size());
+        for (qsizetype i = 0; i < again.size() && i < scanned.size(); ++i) {
+            FUZZ_CHECK(again[i].leftOut == scanned[i].leftOut && again[i].slot == scanned[i].slot &&
+                       again[i].module == scanned[i].module && again[i].programPath == scanned[i].programPath);
+        }
+    }
+
     TileList back;
     NactiModuly(back, dir);
-    CheckSameAsSlots(kept, back);
-
-    // A second write keeps the first backup and moves the previous list into the other one.
+    if (back.Count >= 2) RotateSlots(back, 1, back.Count);
     UlozModuly(back, dir, when.addSecs(1));
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.ori")) == original);
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.old")) == written);
-    FUZZ_CHECK(ReadModuleList(dir) == kept);
+    if (carried) {
+        QList<ModuleEntry> rotated = modules;
+        if (rotated.size() >= 2) rotated.append(rotated.takeFirst());
+        FUZZ_CHECK(ReadModuleList(dir) == rotated);
+    }
     return 0;
 }

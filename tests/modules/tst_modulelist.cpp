@@ -3,12 +3,15 @@
 #include "util/codepage.h"
 #include "util/error.h"
 #include "util/fileutil.h"
+#include "util/textfile.h"
 
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -260,6 +263,173 @@ private slots:
         QVERIFY(!QFile::exists(m_dir + "moduly.ori"));
         QVERIFY(!QFile::exists(m_dir + "moduly.old"));
         QCOMPARE(ReadBytes(m_dir + "moduly.ini"), QByteArray(";2026-01-01 00:00:00\r\n"));
+    }
+
+    // The pure rule of a reorder, as before and after files: what the list holds afterwards.
+    void reorder_keepsEverySectionAndItsLines_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("program on an offline share follows its predecessor; {path}, quotes, keys kept")
+            << "share-offline" << QStringList{"04", "01", "03"} << "share-offline-after";
+        QTest::newRow("modules not shown before the first shown lead; other sections last")
+            << "out-of-order" << QStringList{"07", "03"} << "out-of-order-after";
+        QTest::newRow("a later section of the same number stays behind its module, unread")
+            << "duplicate" << QStringList{"02", "01"} << "duplicate-after";
+    }
+    void reorder_keepsEverySectionAndItsLines() {
+        QFETCH(QString, before);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, after);
+        const QStringList lines = DecodeText(ReadBytes(TestData("modules/reorder/" + before + ".ini"))).lines;
+        QList<ListedModule> order;
+        for (const QString& section : shown)
+            order.append({section, {}});
+        const QStringList written =
+            ReorderedModuleListLines(lines, order, QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+        QCOMPARE(written, DecodeText(ReadBytes(TestData("modules/reorder/" + after + ".ini"))).lines);
+    }
+
+    void findModulesAgain_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("found");
+        const QString ab = "[01]\nModulnazev=A\nModulexe={path}a.exe\n[02]\nModulnazev=B\nModulexe=\"{PATH}b.exe\" \"/x\"\n";
+        QTest::newRow("each in its own section") << ab << QStringList{"02", "01"} << QStringList{"B", "A"}
+                                                 << QStringList{"02", "01"};
+        QTest::newRow("renumbered by another bar: found by name and command")
+            << "[01]\nModulnazev=B\nModulexe={path}b.exe\" \"/x\n[03]\nModulnazev=A\nModulexe={path}a.exe\n"
+            << QStringList{"01", "02"} << QStringList{"A", "B"} << QStringList{"03", "01"};
+        QTest::newRow("same name, other program: not the module")
+            << "[01]\nModulnazev=A\nModulexe={path}z.exe\n[02]\nModulnazev=A\nModulexe={path}a.exe\n"
+            << QStringList{"01"} << QStringList{"A"} << QStringList{"02"};
+        QTest::newRow("two alike modules take two sections")
+            << "[01]\nModulnazev=A\nModulexe={path}a.exe\n[02]\nModulnazev=A\nModulexe={path}a.exe\n"
+            << QStringList{"02", "02"} << QStringList{"A", "A"} << QStringList{"02", "01"};
+        QTest::newRow("removed by another program: none") << "[01]\nModulnazev=A\nModulexe={path}a.exe\n"
+                                                          << QStringList{"01", "02"} << QStringList{"A", "B"}
+                                                          << QStringList{};
+        QTest::newRow("written from its texts: no section needed")
+            << QString() << QStringList{""} << QStringList{"A"} << QStringList{""};
+    }
+    void findModulesAgain() {
+        QFETCH(QString, list);
+        QFETCH(QStringList, sections);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, found);
+        const QHash<QString, QString> commands{{"A", m_dir + "a.exe"}, {"B", m_dir + "b.exe\" \"/x"}};
+        QList<ListedModule> shown;
+        for (qsizetype i = 0; i < sections.size(); ++i)
+            shown.append({sections[i], {names[i], commands.value(names[i]), QString()}});
+        const auto result = FindModulesAgain(SplitLines(list), shown, m_dir);
+        if (found.isEmpty()) {
+            QVERIFY(!result);
+            return;
+        }
+        QVERIFY(result);
+        QStringList got;
+        for (const ListedModule& m : *result)
+            got << m.section;
+        QCOMPARE(got, found);
+    }
+
+    // A reorder through the list file: the bar read it, then another program changed it.
+    void write_keepsWhatAnotherProgramAddedSinceReading() {
+        const QString ini = m_dir + "moduly.ini";
+        WriteBytes(ini, "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n");
+        for (const char* program : {"a.exe", "b.exe"})
+            WriteBytes(m_dir + program, "MZ");
+        TileList list;
+        NactiModuly(list, m_dir);
+        QCOMPARE(list.Count, 2);
+        WriteBytes(ini, "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
+                        "[03]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n");
+        RotateSlots(list, 2, 1);
+        UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
+        // New follows B, the module before it in section order.
+        QCOMPARE(ReadBytes(ini), QByteArray("[01]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
+                                            "[02]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n"
+                                            "[03]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n;2026-01-01 00:00:00\r\n"));
+    }
+
+    void write_moduleRemovedSinceReading_isReportedAndNothingWritten() {
+        const QString ini = m_dir + "moduly.ini";
+        WriteBytes(ini, "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n");
+        for (const char* program : {"a.exe", "b.exe"})
+            WriteBytes(m_dir + program, "MZ");
+        TileList list;
+        NactiModuly(list, m_dir);
+        const QByteArray changed = "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n";
+        WriteBytes(ini, changed);
+        RotateSlots(list, 2, 1);
+        try {
+            UlozModuly(list, m_dir, QDateTime::currentDateTime());
+            QFAIL("a list without one of the modules was reordered");
+        } catch (const Error& error) {
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(ini)), qPrintable(error.message()));
+        }
+        QCOMPARE(ReadBytes(ini), changed);
+        QVERIFY(!QFile::exists(m_dir + "moduly.old"));
+    }
+
+    // Without its backups the list is not rewritten: they are the only way back.
+    void write_backupThatCannotBeWritten_stopsTheWrite_data() {
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("moduly.old read-only") << "moduly.old" << false;
+        QTest::newRow("moduly.ori cannot be made") << "moduly.ori" << true;
+    }
+    void write_backupThatCannotBeWritten_stopsTheWrite() {
+        QFETCH(QString, backup);
+        QFETCH(bool, folder);
+        const QString ini = m_dir + "moduly.ini";
+        const QByteArray original = "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n";
+        WriteBytes(ini, original);
+        WriteBytes(m_dir + "a.exe", "MZ");
+        if (folder) {
+            QVERIFY(QDir(m_dir).mkdir(backup));
+        } else {
+            WriteBytes(m_dir + backup, "older");
+            QVERIFY(QFile::setPermissions(m_dir + backup, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        TileList list;
+        NactiModuly(list, m_dir);
+        try {
+            UlozModuly(list, m_dir, QDateTime::currentDateTime());
+            QFAIL("the list was written without its backup");
+        } catch (const Error& error) {
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(m_dir + backup)), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(ini)), qPrintable(error.message()));
+        }
+        QCOMPARE(ReadBytes(ini), original);
+        if (folder)
+            QVERIFY(QDir(m_dir).rmdir(backup));
+        else
+            QVERIFY(QFile::setPermissions(m_dir + backup, QFile::ReadOwner | QFile::WriteOwner));
+    }
+
+    // Another writer holds the list's lock: the write waits, then gives up naming the file.
+    void write_whileAnotherWriterHoldsTheLock_isRefused() {
+        const QString ini = m_dir + "moduly.ini";
+        const QByteArray original = "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n";
+        WriteBytes(ini, original);
+        WriteBytes(m_dir + "a.exe", "MZ");
+        TileList list;
+        NactiModuly(list, m_dir);
+        QLockFile other(ini + ".lock");
+        QVERIFY(other.tryLock(0));
+        try {
+            UlozModuly(list, m_dir, QDateTime::currentDateTime());
+            QFAIL("the list was written while another writer held its lock");
+        } catch (const Error& error) {
+            QVERIFY2(error.message().contains(QDir::toNativeSeparators(ini)), qPrintable(error.message()));
+        }
+        QCOMPARE(ReadBytes(ini), original);
+        other.unlock();
+        UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
+        QCOMPARE(ReadBytes(ini), original + ";2026-01-01 00:00:00\r\n");
+        QVERIFY(!QFile::exists(ini + ".lock"));
     }
 
     void write_failureNamesFileAndKeepsOldList() {

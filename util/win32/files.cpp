@@ -133,6 +133,8 @@ bool CopyFileWithDate(const std::wstring& source, const std::wstring& destinatio
         const FILETIME stamp = AtDosResolution(written);
         if (!SetFileTime(out.Get(), nullptr, nullptr, &stamp)) failure = GetLastError();
     }
+    // On the disk before the rename, so a power cut after it leaves the old backup or the whole copy.
+    if (!failure && !FlushFileBuffers(out.Get())) failure = GetLastError();
     if (!out.Close() && !failure) failure = GetLastError();
     if (!failure && !MoveFileExW(temporary.c_str(), destination.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
