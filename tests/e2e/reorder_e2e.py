@@ -103,10 +103,10 @@ def journey_right_drag_reorders_and_next_start_keeps_it(ctx):
     h.wait_until("moduly.ini rewritten",
                  lambda: open(os.path.join(bar.dir, "moduly.ini"), "rb").read() != original, 10, 0.1)
     ctx.display.screenshot(os.path.join(ctx.artifacts, "reorder-after-drop.png"))
-    here = bar.dir + os.sep
     written = bar.read("moduly.ini")
-    assert sections(written) == [("01", "Gama", here + "gama.exe"), ("02", "Alfa", here + "alfa.exe"),
-                                 ("03", "Beta", here + "beta.exe")], written
+    # Each command as the list had it: a copy of the folder starts its own programs.
+    assert sections(written) == [("01", "Gama", "{path}gama.exe"), ("02", "Alfa", "{path}alfa.exe"),
+                                 ("03", "Beta", "{path}beta.exe")], written
     assert written.endswith("\r\n") and written.splitlines()[-1].startswith(";"), written
     for backup in ("moduly.ori", "moduly.old"):
         assert open(os.path.join(bar.dir, backup), "rb").read() == original, backup
