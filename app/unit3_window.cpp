@@ -214,7 +214,8 @@ bool TForm3::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
     return QWidget::nativeEvent(eventType, message, result);
 }
 
-void TForm3::WMExitSizeMove() { move(kovalt::SnapToEdges(pos(), width(), ScreenSize().width())); }
+// The edges of the monitor that holds most of the bar, so a bar left on a second monitor stays there.
+void TForm3::WMExitSizeMove() { move(kovalt::SnapToMonitorEdges(geometry(), ScreenRects(), ScreenSize().width())); }
 
 void TForm3::FormMouseWheelDown(QPoint screenPos)
 {
