@@ -285,6 +285,36 @@ private slots:
         QCOMPARE(tiles.Last, 0);
     }
 
+    void noLaunchableModule_titleStripShowsAndClosesTheBar_data()
+    {
+        QTest::addColumn<int>("modules");
+        QTest::newRow("no module in the file") << 0;
+        QTest::newRow("every module's program missing") << 3;
+    }
+
+    void noLaunchableModule_titleStripShowsAndClosesTheBar()
+    {
+        QFETCH(int, modules);
+        makeDir(modules);
+        QVERIFY(QFile::remove(dir->filePath("argdump.exe")));
+        auto bar = makeBar();
+        bar->show();
+        QCOMPARE(bar->Tiles.Count, 0);
+        // As wide as a bar of 32-pixel icons, as high as the bar before its first tile.
+        QCOMPARE(bar->size(), QSize(230, 47));
+        const QRect panel = bar->Panel1->geometry();
+        QVERIFY(panel.width() > 0);
+        for (QWidget* control : {static_cast<QWidget*>(bar->Label1), static_cast<QWidget*>(bar->JvImage2),
+                                 static_cast<QWidget*>(bar->JvImage5)}) {
+            QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+            QVERIFY2(control->width() > 0 && QRect(QPoint(0, 0), panel.size()).contains(control->geometry()),
+                     qPrintable(control->objectName()));
+        }
+        bar->JvImage1->show();
+        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
+    }
+
     void databaseDown_noticeOnceThenCloseAndExitZero()
     {
         makeDir(3, false);
