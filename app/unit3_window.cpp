@@ -261,6 +261,11 @@ void TForm3::Panel1Resize()
     const int top = Panel1->height() - 20 + 1;
     JvImage1->move(JvImage1->x(), top);
     JvImage4->move(JvImage4->x(), top);
+    // The ready indicator keeps to the right edge, the down arrow to the left: on a bar as narrow
+    // as a module column the indicator would lie under the arrow, so it starts right of it.
+    const int clear = JvImage4->x() + JvImage4->width() + 2;
+    if (JvImage1->x() < clear)
+        JvImage1->move(clear, top);
 }
 
 void NastavBarvuPisma(int colour)

@@ -267,6 +267,27 @@ private slots:
         QCOMPARE(bar->Tiles.First, 1);
     }
 
+    void downArrow_andReadyIndicator_doNotOverlap()
+    {
+        makeDir(25);
+        auto bar = makeBar();
+        bar->show();
+        bar->JvImage1->show();
+        QVERIFY(bar->JvImage4->isVisible());
+        const QRect arrow = bar->JvImage4->geometry();
+        const QRect ready = bar->JvImage1->geometry();
+        QVERIFY2(!arrow.intersects(ready), qPrintable(QStringLiteral("arrow %1,%2 %3 wide, ready %4,%5 %6 wide")
+                                                          .arg(arrow.x()).arg(arrow.y()).arg(arrow.width())
+                                                          .arg(ready.x()).arg(ready.y()).arg(ready.width())));
+        // Both at the panel's foot, the indicator wholly on the panel.
+        QCOMPARE(ready.top(), arrow.top());
+        QVERIFY(QRect(QPoint(0, 0), bar->Panel1->size()).contains(ready));
+        // A scroll step leaves them apart.
+        bar->JvImage4Click();
+        QCOMPARE(bar->Tiles.First, 2);
+        QVERIFY(!bar->JvImage4->geometry().intersects(bar->JvImage1->geometry()));
+    }
+
     void emptyList_noTilesNoArrows()
     {
         makeDir(0);
