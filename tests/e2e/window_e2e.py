@@ -107,6 +107,49 @@ def journey_window_manager_moves_minimises_and_second_start_restores(ctx):
         ctx.display.stop_window_manager()
 
 
+def journey_two_monitors_snap_to_the_bars_monitor_and_next_start_comes_back(ctx):
+    # Two monitors of 960 x 1080 side by side, the primary one on the left.
+    ctx.display.set_monitors([("KovaltLeft", 960, 1080, 0, 0), ("KovaltRight", 960, 1080, 960, 0)])
+    ctx.display.start_compositor()
+    try:
+        bar = h.Bar(ctx.display, ctx.exe, ctx.fixture, ctx.tmp())
+        h.write_fixture_settings(bar)
+        p = bar.start()
+        wid = bar.window()
+        shot = os.path.join(ctx.artifacts, "two-monitors-start.png")
+        h.wait_until("the ready indicator", lambda: h.shows_ready(ctx.display, wid, shot), 15, 0.2)
+        x, y, w, ht = ctx.display.geometry(wid)
+
+        # Dropped 10 pixels short of the left monitor's right edge: it snaps to that edge.
+        grab = (x + h.TITLE[0], y + h.TITLE[1])
+        h.drag(ctx.display, grab, (grab[0] + 960 - w - 10 - x, grab[1] + 300 - y))
+        h.wait_until("the bar at the left monitor's right edge", lambda: ctx.display.geometry(wid)[:2] == (960 - w, 300), 5)
+        ctx.display.screenshot(os.path.join(ctx.artifacts, "two-monitors-left.png"))
+
+        # Dropped 10 pixels inside the right monitor: it snaps to that monitor's left edge and stays
+        # there (the primary screen's snapping threw it back to the left monitor's right edge).
+        grab = (960 - w + h.TITLE[0], 300 + h.TITLE[1])
+        h.drag(ctx.display, grab, (grab[0] + 970 - (960 - w), grab[1] + 100))
+        h.wait_until("the bar at the right monitor's left edge", lambda: ctx.display.geometry(wid)[:2] == (960, 400), 5)
+        ctx.display.screenshot(os.path.join(ctx.artifacts, "two-monitors-right.png"))
+
+        ctx.display.click(960 + h.CLOSE[0], 400 + h.CLOSE[1])
+        assert p.wait(10) == 0, "exit code after the close picture"
+        assert h.placement_keys(bar).get("NormPos") == "960,400,%d,%d" % (960 + w, 400 + ht), h.placement_keys(bar)
+
+        # The next start comes back on the right monitor.
+        again = bar.start()
+        wid = bar.window(again)
+        h.wait_until("the stored place on the right monitor", lambda: ctx.display.geometry(wid)[:2] == (960, 400), 10)
+        ctx.display.screenshot(os.path.join(ctx.artifacts, "two-monitors-again.png"))
+        ctx.display.close_window(wid)
+        assert again.wait(10) == 0, "exit code after the window system's close"
+    finally:
+        ctx.display.stop_compositor()
+        ctx.display.reset_monitors()
+
+
 if __name__ == "__main__":
     sys.exit(h.run([journey_drag_snaps_and_next_start_keeps_place_and_look,
-                    journey_window_manager_moves_minimises_and_second_start_restores]))
+                    journey_window_manager_moves_minimises_and_second_start_restores,
+                    journey_two_monitors_snap_to_the_bars_monitor_and_next_start_comes_back]))
