@@ -7,6 +7,8 @@ Needs the MariaDB fixture: module mode starts only with a reachable server (env 
 Every process started here is stopped here, by its PID, also when a journey fails.
 """
 import os
+import select
+import subprocess
 import sys
 
 # The harness is shared with bar_e2e.py; importing it must not leave compiled files in the tree.
@@ -149,7 +151,37 @@ def journey_two_monitors_snap_to_the_bars_monitor_and_next_start_comes_back(ctx)
         ctx.display.reset_monitors()
 
 
+def journey_dropped_request_to_show_is_made_again(ctx):
+    """A window manager that starts with the bar can drop the bar's request to be shown; the bar asks
+    again, so it does not stay unmapped until its next start."""
+    swallower = h.spawn([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "mapswallower.py")],
+                        env=ctx.display.env, stdout=subprocess.PIPE)
+    lines = []
+
+    def said(what):
+        while select.select([swallower.stdout], [], [], 0)[0]:
+            line = swallower.stdout.readline().decode(errors="replace")
+            if not line:
+                break
+            lines.append(line.strip())
+        return any(l.startswith(what) for l in lines)
+
+    h.wait_until("the redirect taken", lambda: said("ready") or swallower.poll() is not None, 10)
+    assert swallower.poll() is None, "the swallower ended: %s" % lines
+    bar = h.Bar(ctx.display, ctx.exe, ctx.fixture, ctx.tmp())
+    h.write_fixture_settings(bar)
+    p = bar.start()
+    h.wait_until("the bar's request to show dropped", lambda: said("dropped"), 15)
+    h.stop(swallower)
+    # No window manager any more: the next request to show maps the bar at once.
+    wid = bar.window(p, timeout=10)
+    assert p.poll() is None
+    ctx.display.close_window(wid)
+    assert p.wait(10) == 0, "exit code after the window system's close"
+
+
 if __name__ == "__main__":
     sys.exit(h.run([journey_drag_snaps_and_next_start_keeps_place_and_look,
                     journey_window_manager_moves_minimises_and_second_start_restores,
-                    journey_two_monitors_snap_to_the_bars_monitor_and_next_start_comes_back]))
+                    journey_two_monitors_snap_to_the_bars_monitor_and_next_start_comes_back,
+                    journey_dropped_request_to_show_is_made_again]))
