@@ -288,6 +288,26 @@ private slots:
         QVERIFY(!bar->JvImage4->geometry().intersects(bar->JvImage1->geometry()));
     }
 
+    void longModuleName_endsWithEllipsisAndShowsWholeAsTooltip()
+    {
+        makeDir(2);
+        const QString name = QStringLiteral("Mzdy a personalistika cele firmy");
+        writeFile(dir->filePath("moduly.ini"),
+                  QStringLiteral("[01]\r\nModulnazev=%1\r\nModulexe={path}argdump.exe\r\nModulpopis=Mzdy\r\n"
+                                 "[02]\r\nModulnazev=Sklad\r\nModulexe={path}argdump.exe\r\nModulpopis=Sklad\r\n")
+                      .arg(name)
+                      .toLatin1());
+        auto bar = makeBar();
+        bar->show();
+        const auto& tiles = bar->Tiles;
+        QCOMPARE(tiles.Count, 2);
+        QCOMPARE(tiles.Panels[1]->Heading(), name);
+        QVERIFY(tiles.Panels[1]->ShownHeading().endsWith(QChar(0x2026)));
+        QCOMPARE(tiles.Panels[1]->toolTip(), name);
+        QCOMPARE(tiles.Panels[2]->ShownHeading(), QStringLiteral("Sklad"));
+        QCOMPARE(tiles.Panels[2]->toolTip(), QString());
+    }
+
     void emptyList_noTilesNoArrows()
     {
         makeDir(0);
