@@ -82,15 +82,16 @@ bool TitleStripOnOneScreen(const QRect& barRect, const QList<QRect>& screens) {
 
 QPoint ReachablePlace(const QRect& barRect, const QList<QRect>& screens) {
     if (screens.isEmpty() || TitleStripOnOneScreen(barRect, screens)) return barRect.topLeft();
-    const QRect strip = TitleStrip(barRect);
     QPoint best = barRect.topLeft();
     qint64 bestDistance = -1;
     for (const QRect& screen : screens) {
-        // A strip wider than the screen keeps its left end, where the title starts, on it.
-        const QPoint place(Clamp(strip.x(), strip.width(), screen.x(), screen.width()),
-                           Clamp(strip.y(), strip.height(), screen.y(), screen.height()));
-        const qint64 dx = place.x() - strip.x();
-        const qint64 dy = place.y() - strip.y();
+        // The bar has to move anyway: it moves onto the screen whole where it fits, so a column
+        // restored on a smaller screen does not hang below it. One taller or wider than the screen
+        // keeps its top-left corner, where the title starts, on it.
+        const QPoint place(Clamp(barRect.x(), barRect.width(), screen.x(), screen.width()),
+                           Clamp(barRect.y(), barRect.height(), screen.y(), screen.height()));
+        const qint64 dx = place.x() - barRect.x();
+        const qint64 dy = place.y() - barRect.y();
         const qint64 distance = dx * dx + dy * dy;
         if (bestDistance < 0 || distance < bestDistance) {
             bestDistance = distance;

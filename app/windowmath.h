@@ -41,8 +41,9 @@ QRect TitleStrip(const QRect& barRect);
 /// True when the whole title strip of a bar at barRect lies on one of the screens.
 bool TitleStripOnOneScreen(const QRect& barRect, const QList<QRect>& screens);
 /// Where a bar at barRect can be reached: its own place when its whole title strip lies on one
-/// screen, otherwise the place nearest to it (the least move) where it does. With no screens
-/// known, its own place.
+/// screen; otherwise the nearest place (the least move) where the whole bar lies on one screen,
+/// or, for a bar taller than every screen, where its title strip does. With no screens known, its
+/// own place.
 QPoint ReachablePlace(const QRect& barRect, const QList<QRect>& screens);
 
 /// True when some part of the bar, placed at barRect, lies on one of the screens (their full

@@ -172,7 +172,7 @@ private slots:
         const QList<QRect> two{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
         QTest::newRow("3000,100 right of the only screen") << one << QPoint(3000, 100) << QPoint(1690, 100);
         QTest::newRow("-500,-500 above and left of it") << one << QPoint(-500, -500) << QPoint(0, 0);
-        QTest::newRow("1800,1050 partly on it") << one << QPoint(1800, 1050) << QPoint(1690, 1050);
+        QTest::newRow("1800,1050 partly on it") << one << QPoint(1800, 1050) << QPoint(1690, 998);
         QTest::newRow("-225,300 icons showing, no title") << one << QPoint(-225, 300) << QPoint(0, 300);
         QTest::newRow("300,400 wholly on it") << one << QPoint(300, 400) << QPoint(300, 400);
         QTest::newRow("2500,100 on a second screen that is there") << two << QPoint(2500, 100) << QPoint(2500, 100);

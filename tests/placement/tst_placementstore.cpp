@@ -123,9 +123,11 @@ void TestPlacementStore::restore_titleStripOffTheScreens_movedTheLeastDistance_d
     QTest::newRow("wholly on it") << QStringLiteral("300,40,530,1015") << one << QPoint(300, 40);
     QTest::newRow("right of the only screen") << QStringLiteral("3000,100,3230,1075") << one << QPoint(1690, 100);
     QTest::newRow("above and left of it") << QStringLiteral("-500,-500,-270,475") << one << QPoint(0, 0);
-    QTest::newRow("below it") << QStringLiteral("100,1080,330,2055") << one << QPoint(100, 1064);
-    QTest::newRow("partly on it") << QStringLiteral("1800,1050,2030,2025") << one << QPoint(1690, 1050);
-    QTest::newRow("-225,300: a sliver of icons, no title") << QStringLiteral("-225,300,5,1275") << one << QPoint(0, 300);
+    QTest::newRow("below it") << QStringLiteral("100,1080,330,2055") << one << QPoint(100, 105);
+    QTest::newRow("partly on it") << QStringLiteral("1800,1050,2030,2025") << one << QPoint(1690, 105);
+    QTest::newRow("-225,300: a sliver of icons, no title") << QStringLiteral("-225,300,5,1275") << one << QPoint(0, 105);
+    QTest::newRow("title on it, column hanging below: stays") << QStringLiteral("300,600,530,1575") << one
+                                                              << QPoint(300, 600);
     QTest::newRow("on the second screen") << QStringLiteral("2500,100,2730,1075") << two << QPoint(2500, 100);
     QTest::newRow("second screen gone") << QStringLiteral("2500,100,2730,1075") << one << QPoint(1690, 100);
 }

@@ -161,19 +161,23 @@ void TestWindowMath::reachablePlace_wholeTitleStripOnOneScreen_data() {
     QTest::newRow("-225,300: a sliver showing, moved right") << one << QRect({-225, 300}, bar) << QPoint(0, 300);
     QTest::newRow("-1,300: one pixel off, moved right") << one << QRect({-1, 300}, bar) << QPoint(0, 300);
     QTest::newRow("title above the top") << one << QRect({300, -10}, bar) << QPoint(300, 0);
-    QTest::newRow("title half below the bottom") << one << QRect({300, 1070}, bar) << QPoint(300, 1064);
-    QTest::newRow("below the screen") << one << QRect({100, 1080}, bar) << QPoint(100, 1064);
+    QTest::newRow("title half below the bottom: the whole bar up") << one << QRect({300, 1070}, bar) << QPoint(300, 998);
+    QTest::newRow("below the screen") << one << QRect({100, 1080}, bar) << QPoint(100, 998);
     QTest::newRow("right of it") << one << QRect({3000, 100}, bar) << QPoint(1690, 100);
     QTest::newRow("above and left of it: the corner") << one << QRect({-500, -500}, bar) << QPoint(0, 0);
-    QTest::newRow("bottom-right corner") << one << QRect({1800, 1050}, bar) << QPoint(1690, 1050);
+    QTest::newRow("bottom-right corner") << one << QRect({1800, 1050}, bar) << QPoint(1690, 998);
     QTest::newRow("on the second screen: stays") << two << QRect({2500, 100}, bar) << QPoint(2500, 100);
     QTest::newRow("right end off the second screen") << two << QRect({3000, 100}, bar) << QPoint(2970, 100);
     QTest::newRow("across the seam, nearer the first") << two << QRect({1800, 100}, bar) << QPoint(1690, 100);
     QTest::newRow("across the seam, nearer the second") << two << QRect({1810, 100}, bar) << QPoint(1920, 100);
-    QTest::newRow("below the shorter second screen") << two << QRect({2500, 1030}, bar) << QPoint(2500, 1008);
+    QTest::newRow("below the shorter second screen") << two << QRect({2500, 1030}, bar) << QPoint(2500, 942);
     QTest::newRow("second screen gone") << one << QRect({2500, 300}, bar) << QPoint(1690, 300);
-    QTest::newRow("saved at 100 %, restored at 200 %") << doubled << QRect({1690, 700}, QSize(230, 490))
-                                                       << QPoint(730, 524);
+    QTest::newRow("saved at 100 %, restored at 200 %: the whole column on the screen")
+        << doubled << QRect({1690, 700}, QSize(230, 490)) << QPoint(730, 50);
+    QTest::newRow("a column taller than the screen: its top on it") << doubled << QRect({100, 700}, QSize(230, 975))
+                                                                    << QPoint(100, 0);
+    QTest::newRow("a column hanging below, its title on the screen: stays") << one << QRect({300, 700}, QSize(230, 975))
+                                                                            << QPoint(300, 700);
     QTest::newRow("no screens known: stays") << QList<QRect>{} << QRect({-225, 300}, bar) << QPoint(-225, 300);
 }
 
