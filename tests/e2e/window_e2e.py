@@ -151,6 +151,30 @@ def journey_two_monitors_snap_to_the_bars_monitor_and_next_start_comes_back(ctx)
         ctx.display.reset_monitors()
 
 
+def journey_primary_monitor_on_the_right_keeps_a_bar_moved_on_it(ctx):
+    # The primary monitor (listed first) on the right, the other one on its left.
+    ctx.display.set_monitors([("KovaltRight", 960, 1080, 960, 0), ("KovaltLeft", 960, 1080, 0, 0)])
+    try:
+        bar = h.Bar(ctx.display, ctx.exe, ctx.fixture, ctx.tmp())
+        h.write_fixture_settings(bar)
+        p = bar.start()
+        wid = bar.window()
+        x, y, w, _ = ctx.display.geometry(wid)
+        # A move within the primary monitor ends where it was dropped (the primary screen's width
+        # counted from 0 threw it onto the left monitor).
+        grab = (x + h.TITLE[0], y + h.TITLE[1])
+        h.drag(ctx.display, grab, (grab[0] + 1500 - x, grab[1] + 300 - y))
+        h.wait_until("the bar still at 1500,300", lambda: ctx.display.geometry(wid)[:2] == (1500, 300), 5)
+        # Dropped 10 pixels short of its right edge: that edge.
+        grab = (1500 + h.TITLE[0], 300 + h.TITLE[1])
+        h.drag(ctx.display, grab, (grab[0] + 1920 - w - 10 - 1500, grab[1]))
+        h.wait_until("the bar at the right edge", lambda: ctx.display.geometry(wid)[:2] == (1920 - w, 300), 5)
+        ctx.display.close_window(wid)
+        assert p.wait(10) == 0, "exit code after the window system's close"
+    finally:
+        ctx.display.reset_monitors()
+
+
 def journey_dropped_request_to_show_is_made_again(ctx):
     """A window manager that starts with the bar can drop the bar's request to be shown; the bar asks
     again, so it does not stay unmapped until its next start."""
@@ -184,4 +208,5 @@ if __name__ == "__main__":
     sys.exit(h.run([journey_drag_snaps_and_next_start_keeps_place_and_look,
                     journey_window_manager_moves_minimises_and_second_start_restores,
                     journey_two_monitors_snap_to_the_bars_monitor_and_next_start_comes_back,
+                    journey_primary_monitor_on_the_right_keeps_a_bar_moved_on_it,
                     journey_dropped_request_to_show_is_made_again]))
