@@ -169,11 +169,11 @@ std::optional<QPoint> PlacementStore::RestorePosition(const WindowSnapshot& wind
             found = true;
         }
         if (found && ReadInteger(PlacementKeys::PixelsPerInch.Name(), window.pixelsPerInch) == window.pixelsPerInch) {
-            // The bar cannot be resized by its border, so it keeps its current size. A place on a
-            // monitor that is gone, or off every screen, counts as no stored place.
+            // The bar cannot be resized by its border, so it keeps its current size. A place that
+            // leaves part of the title strip off the screens (a monitor that is gone, another
+            // resolution) is moved the least distance that shows the whole strip on one screen.
             const QRect stored(QPoint(left, top), window.normalGeometry.size());
-            if (window.normalGeometry.width() > 0 && (window.screens.isEmpty() || AnyScreenShows(stored, window.screens)))
-                result = QPoint(left, top);
+            if (window.normalGeometry.width() > 0) result = ReachablePlace(stored, window.screens);
         }
     }
     m_restored = true;

@@ -38,8 +38,9 @@ struct WindowSnapshot {
     int pixelsPerInch = 96; ///< the primary screen's logical pixels per inch
     QRect normalGeometry;   ///< the bar's normal (not minimised, not maximised) geometry
     Qt::WindowStates state = Qt::WindowNoState;
-    /// The attached screens' geometries; a stored position that shows no part of the bar on any of
-    /// them is not restored. Empty: not known, every position counts.
+    /// The attached screens' geometries; a stored position is restored only where the bar's whole
+    /// title strip lies on one of them, and moved the least distance that makes it so otherwise.
+    /// Empty: not known, every position counts.
     QList<QRect> screens;
 };
 
@@ -103,7 +104,7 @@ public:
     void WriteInteger(const QString& key, int value);
 
     /// Where the bar goes, or nothing when no stored position applies. Only left and top are
-    /// stored; the bar keeps its size. Allows saving from now on.
+    /// stored; the bar keeps its size and its title strip stays reachable. Allows saving from now on.
     std::optional<QPoint> RestorePosition(const WindowSnapshot& window);
     /// Writes every placement key; false (nothing written) before the first restore of the run.
     bool SavePosition(const WindowSnapshot& window, bool destroying);

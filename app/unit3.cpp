@@ -246,6 +246,8 @@ void TForm3::setVisible(bool visible)
     if (visible && (Ending() || (m_testing && isHidden())))
         return;
     QWidget::setVisible(visible);
+    if (visible)
+        WatchShown();
 }
 
 void TForm3::FormShow()

@@ -69,6 +69,10 @@ public:
     void WMQueryEndSession();
     /// The placement store's session-end hook and the title's move watch; called while the bar is built.
     void ConnectWindowEvents();
+    /// After a show: while the bar should show and the window system has not shown it, asks again.
+    void WatchShown();
+    /// Asks the window system again to show the bar.
+    void MapAgain();
     /// What the placement store needs to know of the bar.
     kovalt::WindowSnapshot Snapshot() const;
 

@@ -20,6 +20,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+namespace {
+constexpr int EmptyColumnIconWidth = 32;
+} // namespace
+
 void TForm3::NaplnExe()
 {
     auto& tiles = Tiles;
@@ -50,7 +54,9 @@ void TForm3::NaplnExe()
     kovalt::NactiModuly(Tiles, kovalt::ProgramDir());
     const int w = SirkaIkony();
     move(x(), 10);
-    resize(kovalt::ModuleFormWidth(w), height());
+    // With no tile to take a width from, the bar is as wide as with the shell's usual 32-pixel
+    // icons, so its title strip with the close and minimise pictures shows and the bar can be closed.
+    resize(kovalt::ModuleFormWidth(w > 0 ? w : EmptyColumnIconWidth), height());
     tiles.First = 1;
     QColor text = kovalt::FromColorRef(m_textColor);
     const bool sizedAhead = showWhileFilling && tiles.Count > 0;

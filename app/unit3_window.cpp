@@ -25,6 +25,7 @@
 namespace {
 
 const char* const moverName = "kovaltBarMover";
+const char* const mapWatchName = "kovaltBarMapWatch";
 
 // A save failure, when there was one, in the general error report.
 void ReportFailure(const QString& message)
@@ -132,6 +133,50 @@ private:
     QTimer m_settle;
 };
 
+// Sees that a shown bar reaches the screen. A window manager that starts at the same moment as the
+// bar can take the bar's request to be shown and drop it (openbox does, while it starts): the bar
+// would stay unmapped, invisible and out of reach until it is started again. While the bar should
+// show and the window system does not show it, the request is made again.
+class MapWatch : public QObject {
+public:
+    explicit MapWatch(TForm3* bar) : QObject(bar), m_bar(bar)
+    {
+        setObjectName(QLatin1String(mapWatchName));
+        m_timer.setInterval(IntervalMs);
+        connect(&m_timer, &QTimer::timeout, this, &MapWatch::Check);
+    }
+
+    void Start()
+    {
+        m_tries = 0;
+        m_timer.start();
+    }
+
+private:
+    void Check()
+    {
+        const QWindow* w = m_bar->windowHandle();
+        if (!w || !m_bar->isVisible() || m_bar->isMinimized() || w->isExposed() || m_tries >= MaxTries) {
+            m_timer.stop();
+            return;
+        }
+        ++m_tries;
+        m_bar->MapAgain();
+    }
+
+    static constexpr int IntervalMs = 1000;
+    static constexpr int MaxTries = 30;
+
+    TForm3* m_bar;
+    QTimer m_timer;
+    int m_tries = 0;
+};
+
+MapWatch* MapWatchOf(TForm3* bar)
+{
+    return static_cast<MapWatch*>(bar->findChild<QObject*>(QLatin1String(mapWatchName)));
+}
+
 BarMover* MoverOf(TForm3* bar) { return static_cast<BarMover*>(bar->findChild<QObject*>(QLatin1String(moverName))); }
 
 // Asks the window system to move the bar; follows the move to its end, where snapping happens.
@@ -156,6 +201,7 @@ void TForm3::ConnectWindowEvents()
 {
     auto* mover = new BarMover(this);
     Label1->installEventFilter(mover);
+    new MapWatch(this);
 #ifndef QT_NO_SESSIONMANAGER
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { WMQueryEndSession(); });
@@ -180,6 +226,20 @@ void TForm3::RestorePlacement()
 {
     if (const auto place = FormStorage1.RestorePosition(Snapshot()))
         move(*place);
+}
+
+void TForm3::WatchShown()
+{
+    if (MapWatch* watch = MapWatchOf(this))
+        watch->Start();
+}
+
+// Withdraws the bar and shows it anew: the window system gets a new request to show it, which a
+// window manager that is up by now handles. The bar's own show logic has run already.
+void TForm3::MapAgain()
+{
+    QWidget::setVisible(false);
+    QWidget::setVisible(true);
 }
 
 void TForm3::SavePlacement() { FormStorage1.SavePosition(Snapshot(), false); }
@@ -214,7 +274,8 @@ bool TForm3::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
     return QWidget::nativeEvent(eventType, message, result);
 }
 
-void TForm3::WMExitSizeMove() { move(kovalt::SnapToEdges(pos(), width(), ScreenSize().width())); }
+// The edges of the monitor that holds most of the bar, so a bar left on a second monitor stays there.
+void TForm3::WMExitSizeMove() { move(kovalt::SnapToMonitorEdges(geometry(), ScreenRects(), ScreenSize().width())); }
 
 void TForm3::FormMouseWheelDown(QPoint screenPos)
 {
@@ -260,6 +321,11 @@ void TForm3::Panel1Resize()
     const int top = Panel1->height() - 20 + 1;
     JvImage1->move(JvImage1->x(), top);
     JvImage4->move(JvImage4->x(), top);
+    // The ready indicator keeps to the right edge, the down arrow to the left: on a bar as narrow
+    // as a module column the indicator would lie under the arrow, so it starts right of it.
+    const int clear = JvImage4->x() + JvImage4->width() + 2;
+    if (JvImage1->x() < clear)
+        JvImage1->move(clear, top);
 }
 
 void NastavBarvuPisma(int colour)

@@ -25,6 +25,26 @@ inline constexpr int kWheelNotchDelta = 120;
 /// Where a move of the bar ends: the left and top edges snap to the primary screen's edges
 /// within kSnapDistance, the right edge snaps to screenWidth; the bottom never snaps.
 QPoint SnapToEdges(QPoint topLeft, int barWidth, int screenWidth);
+/// The same on one monitor: its left, right and top edges (monitor in desktop coordinates).
+QPoint SnapToEdges(QPoint topLeft, int barWidth, const QRect& monitor);
+
+/// The index of the screen that holds the largest part of barRect; when none holds any of it, the
+/// nearest one. Among equals the first (the primary screen comes first). -1 when there is none.
+int MonitorOf(const QRect& barRect, const QList<QRect>& screens);
+/// Where a move of the bar ends with several monitors: the edges of the monitor the bar is on.
+/// With no screens known, the primary screen of screenWidth as SnapToEdges.
+QPoint SnapToMonitorEdges(const QRect& barRect, const QList<QRect>& screens, int screenWidth);
+
+/// The bar's title strip: its full width, kTitleStripHeight high, at its top. Whoever sees all of
+/// it can move the bar, fade it and reach the close and minimise pictures.
+QRect TitleStrip(const QRect& barRect);
+/// True when the whole title strip of a bar at barRect lies on one of the screens.
+bool TitleStripOnOneScreen(const QRect& barRect, const QList<QRect>& screens);
+/// Where a bar at barRect can be reached: its own place when its whole title strip lies on one
+/// screen; otherwise the nearest place (the least move) where the whole bar lies on one screen,
+/// or, for a bar taller than every screen, where its title strip does. With no screens known, its
+/// own place.
+QPoint ReachablePlace(const QRect& barRect, const QList<QRect>& screens);
 
 /// True when some part of the bar, placed at barRect, lies on one of the screens (their full
 /// geometries, not only the work areas). A bar that fails this cannot be reached by anyone.

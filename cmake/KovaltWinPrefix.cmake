@@ -1,5 +1,5 @@
 # The Windows dependency prefix of the cross build (KOVALT_WIN_PREFIX, preset `mingw`): made by
-# build-prefix.sh (see the README). A missing or half-made prefix stops here, with what is missing,
+# .ci/win-prefix (see the README). A missing or half-made prefix stops here, with what is missing,
 # instead of failing later in find_package with a message about Qt's host tools.
 set(KOVALT_WIN_PREFIX "${KOVALT_WIN_PREFIX}" CACHE PATH
     "Windows (mingw-w64) prefix with Qt 6, MariaDB Connector/C, libcurl, libsodium and the runtime DLLs")
@@ -23,7 +23,7 @@ if(NOT KOVALT_WIN_PREFIX)
 endif()
 if(NOT IS_DIRECTORY "${KOVALT_WIN_PREFIX}")
     message(FATAL_ERROR "KOVALT_WIN_PREFIX=${KOVALT_WIN_PREFIX} does not exist. Make the prefix with "
-                        "build-prefix.sh or point -DKOVALT_WIN_PREFIX=DIR at one.")
+                        "`bash .ci/win-prefix` or point -DKOVALT_WIN_PREFIX=DIR at one.")
 endif()
 set(kovalt_prefix_missing "")
 foreach(f IN LISTS kovalt_prefix_needs)
@@ -34,6 +34,6 @@ endforeach()
 if(kovalt_prefix_missing)
     list(JOIN kovalt_prefix_missing ", " kovalt_prefix_missing)
     message(FATAL_ERROR "KOVALT_WIN_PREFIX=${KOVALT_WIN_PREFIX} is incomplete, it lacks: ${kovalt_prefix_missing}. "
-                        "Make it again with build-prefix.sh or point -DKOVALT_WIN_PREFIX=DIR at a whole one.")
+                        "Make it again with `bash .ci/win-prefix` or point -DKOVALT_WIN_PREFIX=DIR at a whole one.")
 endif()
 message(STATUS "Windows prefix: ${KOVALT_WIN_PREFIX}")

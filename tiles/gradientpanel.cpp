@@ -1,10 +1,12 @@
 #include "gradientpanel.h"
 #include "tilewidgets.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QList>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 namespace kovalt {
 
@@ -28,17 +30,49 @@ void GradientPanel::SetEndColor(const QColor& color) {
 
 void GradientPanel::SetHeading(const QString& text) {
     m_heading = text;
+    UpdateHeadingTip();
     update();
 }
 
 void GradientPanel::SetHeadingPos(QPoint pos) {
     m_headingPos = pos;
+    UpdateHeadingTip();
     update();
 }
 
 void GradientPanel::SetHeadingFont(const QFont& font) {
     m_headingFont = font;
+    UpdateHeadingTip();
     update();
+}
+
+void GradientPanel::SetHeadingRightMargin(int margin) {
+    m_headingRightMargin = qMax(0, margin);
+    UpdateHeadingTip();
+    update();
+}
+
+QRect GradientPanel::HeadingRect() const {
+    return QRect(m_headingPos, QPoint(width() - 1 - m_headingRightMargin, height() - 1));
+}
+
+QString GradientPanel::ShownHeading() const {
+    return QFontMetrics(m_headingFont, this).elidedText(m_heading, Qt::ElideRight, qMax(0, HeadingRect().width()));
+}
+
+void GradientPanel::UpdateHeadingTip() {
+    const bool cut = !m_heading.isEmpty() && ShownHeading() != m_heading;
+    // A tooltip set by someone else is left alone.
+    if (cut)
+        setToolTip(m_heading);
+    else if (m_headingTip)
+        setToolTip(QString());
+    m_headingTip = cut;
+}
+
+void GradientPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    UpdateHeadingTip();
 }
 
 void GradientPanel::SetHeadingColor(const QColor& color) {
@@ -119,8 +153,7 @@ void GradientPanel::paintEvent(QPaintEvent*) {
     if (!m_heading.isEmpty()) {
         painter.setFont(m_headingFont);
         painter.setPen(m_headingColor);
-        painter.drawText(QRect(m_headingPos, QPoint(w - 1, h - 1)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         m_heading);
+        painter.drawText(HeadingRect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ShownHeading());
     }
     for (int k = 0; k < m_frameWidth && 2 * k < qMin(w, h); ++k) {
         painter.setPen(m_frameColor);

@@ -30,6 +30,12 @@ public:
     QFont HeadingFont() const { return m_headingFont; }
     void SetHeadingColor(const QColor& color);
     QColor HeadingColor() const { return m_headingColor; }
+    /// Room kept free of the heading at the panel's right end (a module tile's icon). A heading
+    /// longer than the room left ends with an ellipsis, and the whole of it is the panel's tooltip.
+    void SetHeadingRightMargin(int margin);
+    int HeadingRightMargin() const { return m_headingRightMargin; }
+    /// The heading as painted: whole, or cut with an ellipsis to the room it has.
+    QString ShownHeading() const;
 
     void SetFrameWidth(int width);
     int FrameWidth() const { return m_frameWidth; }
@@ -57,14 +63,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QRect HeadingRect() const;
+    /// The tooltip follows the heading: its whole text while it is cut, else none.
+    void UpdateHeadingTip();
+
     QColor m_start{0, 128, 0};
     QColor m_end{255, 255, 255};
     QString m_heading;
     QPoint m_headingPos{10, 3};
     QFont m_headingFont;
     QColor m_headingColor{255, 255, 255};
+    int m_headingRightMargin = 0;
+    bool m_headingTip = false;
     int m_frameWidth = 1;
     QColor m_frameColor{0, 0, 0};
     bool m_pressed = false;

@@ -18,6 +18,8 @@ ModuleTileControls MakeModuleTile(TileColumn& list, QWidget* form, int j, int w,
     panel->SetFrameColor(FromColorRef(Colours::Black));
     panel->setGeometry(0, placement.top, form ? form->width() : ModuleFormWidth(w), ModuleTileHeight(w));
     panel->SetTag(j);
+    // The name ends where the icon begins.
+    panel->SetHeadingRightMargin(panel->height());
     panel->SetHeading(list.Names[j]);
     panel->SetHeadingColor(textColor);
     list.Panels[j] = panel;

@@ -267,6 +267,47 @@ private slots:
         QCOMPARE(bar->Tiles.First, 1);
     }
 
+    void downArrow_andReadyIndicator_doNotOverlap()
+    {
+        makeDir(25);
+        auto bar = makeBar();
+        bar->show();
+        bar->JvImage1->show();
+        QVERIFY(bar->JvImage4->isVisible());
+        const QRect arrow = bar->JvImage4->geometry();
+        const QRect ready = bar->JvImage1->geometry();
+        QVERIFY2(!arrow.intersects(ready), qPrintable(QStringLiteral("arrow %1,%2 %3 wide, ready %4,%5 %6 wide")
+                                                          .arg(arrow.x()).arg(arrow.y()).arg(arrow.width())
+                                                          .arg(ready.x()).arg(ready.y()).arg(ready.width())));
+        // Both at the panel's foot, the indicator wholly on the panel.
+        QCOMPARE(ready.top(), arrow.top());
+        QVERIFY(QRect(QPoint(0, 0), bar->Panel1->size()).contains(ready));
+        // A scroll step leaves them apart.
+        bar->JvImage4Click();
+        QCOMPARE(bar->Tiles.First, 2);
+        QVERIFY(!bar->JvImage4->geometry().intersects(bar->JvImage1->geometry()));
+    }
+
+    void longModuleName_endsWithEllipsisAndShowsWholeAsTooltip()
+    {
+        makeDir(2);
+        const QString name = QStringLiteral("Mzdy a personalistika cele firmy");
+        writeFile(dir->filePath("moduly.ini"),
+                  QStringLiteral("[01]\r\nModulnazev=%1\r\nModulexe={path}argdump.exe\r\nModulpopis=Mzdy\r\n"
+                                 "[02]\r\nModulnazev=Sklad\r\nModulexe={path}argdump.exe\r\nModulpopis=Sklad\r\n")
+                      .arg(name)
+                      .toLatin1());
+        auto bar = makeBar();
+        bar->show();
+        const auto& tiles = bar->Tiles;
+        QCOMPARE(tiles.Count, 2);
+        QCOMPARE(tiles.Panels[1]->Heading(), name);
+        QVERIFY(tiles.Panels[1]->ShownHeading().endsWith(QChar(0x2026)));
+        QCOMPARE(tiles.Panels[1]->toolTip(), name);
+        QCOMPARE(tiles.Panels[2]->ShownHeading(), QStringLiteral("Sklad"));
+        QCOMPARE(tiles.Panels[2]->toolTip(), QString());
+    }
+
     void emptyList_noTilesNoArrows()
     {
         makeDir(0);
@@ -283,6 +324,36 @@ private slots:
         PosunNahoru();
         QCOMPARE(tiles.First, 1);
         QCOMPARE(tiles.Last, 0);
+    }
+
+    void noLaunchableModule_titleStripShowsAndClosesTheBar_data()
+    {
+        QTest::addColumn<int>("modules");
+        QTest::newRow("no module in the file") << 0;
+        QTest::newRow("every module's program missing") << 3;
+    }
+
+    void noLaunchableModule_titleStripShowsAndClosesTheBar()
+    {
+        QFETCH(int, modules);
+        makeDir(modules);
+        QVERIFY(QFile::remove(dir->filePath("argdump.exe")));
+        auto bar = makeBar();
+        bar->show();
+        QCOMPARE(bar->Tiles.Count, 0);
+        // As wide as a bar of 32-pixel icons, as high as the bar before its first tile.
+        QCOMPARE(bar->size(), QSize(230, 47));
+        const QRect panel = bar->Panel1->geometry();
+        QVERIFY(panel.width() > 0);
+        for (QWidget* control : {static_cast<QWidget*>(bar->Label1), static_cast<QWidget*>(bar->JvImage2),
+                                 static_cast<QWidget*>(bar->JvImage5)}) {
+            QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
+            QVERIFY2(control->width() > 0 && QRect(QPoint(0, 0), panel.size()).contains(control->geometry()),
+                     qPrintable(control->objectName()));
+        }
+        bar->JvImage1->show();
+        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QVERIFY(!bar->isVisible());
     }
 
     void databaseDown_noticeOnceThenCloseAndExitZero()

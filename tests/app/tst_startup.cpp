@@ -172,8 +172,9 @@ private slots:
         QCOMPARE(bar->JvImage2->geometry(), QRect(111, 3, 16, 16));
         QCOMPARE(bar->JvImage5->geometry(), QRect(131, 3, 16, 16));
         QCOMPARE(bar->JvImage3->geometry(), QRect(3, 3, 16, 16));
-        // Their tops follow Panel1: its height - 20.
-        QCOMPARE(bar->JvImage1->geometry(), QRect(1, 81, 83, 15));
+        // Their tops follow Panel1: its height - 20. The ready indicator, anchored to the right,
+        // would start at 1, under the down arrow; it starts right of the arrow instead.
+        QCOMPARE(bar->JvImage1->geometry(), QRect(21, 81, 83, 15));
         QCOMPARE(bar->JvImage4->geometry(), QRect(3, 81, 16, 16));
         QCOMPARE(bar->JvProgressBar1->geometry(), QRect(25, 72, 93, 10));
     }

@@ -163,34 +163,27 @@ private slots:
         QCOMPARE(bar->TextColor(), colour);
     }
 
-    void storedPlace_offEveryScreen_isNotApplied_data()
+    void storedPlace_titleStripOffTheScreens_movesTheLeastDistance_data()
     {
         QTest::addColumn<QList<QRect>>("screens");
         QTest::addColumn<QPoint>("storedAt");
-        QTest::addColumn<bool>("applied");
+        QTest::addColumn<QPoint>("placed");
         const QList<QRect> one{QRect(0, 0, 1920, 1080)};
         const QList<QRect> two{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-        QTest::newRow("3000,100 right of the only screen") << one << QPoint(3000, 100) << false;
-        QTest::newRow("-500,-500 above and left of it") << one << QPoint(-500, -500) << false;
-        QTest::newRow("1800,1050 partly on it") << one << QPoint(1800, 1050) << true;
-        QTest::newRow("3000,100 on a second screen that is there") << two << QPoint(3000, 100) << true;
+        QTest::newRow("3000,100 right of the only screen") << one << QPoint(3000, 100) << QPoint(1690, 100);
+        QTest::newRow("-500,-500 above and left of it") << one << QPoint(-500, -500) << QPoint(0, 0);
+        QTest::newRow("1800,1050 partly on it") << one << QPoint(1800, 1050) << QPoint(1690, 998);
+        QTest::newRow("-225,300 icons showing, no title") << one << QPoint(-225, 300) << QPoint(0, 300);
+        QTest::newRow("300,400 wholly on it") << one << QPoint(300, 400) << QPoint(300, 400);
+        QTest::newRow("2500,100 on a second screen that is there") << two << QPoint(2500, 100) << QPoint(2500, 100);
+        QTest::newRow("3000,100 its right end off the second screen") << two << QPoint(3000, 100) << QPoint(2970, 100);
     }
 
-    void storedPlace_offEveryScreen_isNotApplied()
+    void storedPlace_titleStripOffTheScreens_movesTheLeastDistance()
     {
         QFETCH(QList<QRect>, screens);
         QFETCH(QPoint, storedAt);
-        QFETCH(bool, applied);
-        // Where the fill puts a bar that has no stored place.
-        freshDir();
-        QPoint unplaced;
-        {
-            auto bar = makeBar();
-            bar->show();
-            unplaced = bar->pos();
-        }
-        QVERIFY(unplaced != storedAt);
-
+        QFETCH(QPoint, placed);
         SetScreensOverride(screens);
         freshDir(QStringLiteral("[TForm3]\r\nPixelsPerInch=96\r\nNormPos=%1,%2,%3,%4\r\n")
                      .arg(storedAt.x())
@@ -200,7 +193,7 @@ private slots:
                      .toLatin1());
         auto bar = makeBar();
         bar->show();
-        QCOMPARE(bar->pos(), applied ? storedAt : unplaced);
+        QCOMPARE(bar->pos(), placed);
         // The next close saves the place the bar has then, as always.
         makeReady(bar.get());
         QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
@@ -342,6 +335,50 @@ private slots:
         // The move is over: the pointer no longer drags the bar.
         QTest::mouseMove(grip, to + QPoint(30, 30));
         QCOMPARE(bar->pos(), expected);
+    }
+
+    void move_onTwoMonitors_snapsToTheBarsMonitorAndComesBackThere_data()
+    {
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QPoint>("dropped");
+        QTest::addColumn<QPoint>("expected");
+        // Two 1280-pixel monitors side by side; the primary one (first) on the left or on the right.
+        const QList<QRect> leftPrimary{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)};
+        const QList<QRect> rightPrimary{QRect(1280, 0, 1280, 1024), QRect(0, 0, 1280, 1024)};
+        QTest::newRow("dropped at 2000 on the second: stays") << leftPrimary << QPoint(2000, 300) << QPoint(2000, 300);
+        QTest::newRow("the second's left edge") << leftPrimary << QPoint(1290, 300) << QPoint(1280, 300);
+        QTest::newRow("the second's right edge") << leftPrimary << QPoint(2320, 10) << QPoint(2330, 0);
+        QTest::newRow("primary on the right: a move on it stays") << rightPrimary << QPoint(1800, 300)
+                                                                  << QPoint(1800, 300);
+        QTest::newRow("primary on the right: the other's right edge") << rightPrimary << QPoint(1040, 300)
+                                                                      << QPoint(1050, 300);
+    }
+
+    void move_onTwoMonitors_snapsToTheBarsMonitorAndComesBackThere()
+    {
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QPoint, dropped);
+        QFETCH(QPoint, expected);
+        SetScreensOverride(screens);
+        freshDir();
+        {
+            auto bar = makeBar();
+            bar->show();
+            bar->resize(230, 82);
+            bar->move(800, 500);
+            const QPoint at(40, 8);
+            const QPoint to = at + dropped - bar->pos();
+            QTest::mousePress(bar->Label1, Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseMove(bar->Label1, to);
+            QTest::mouseRelease(bar->Label1, Qt::LeftButton, Qt::NoModifier, to);
+            QCOMPARE(bar->pos(), expected);
+            makeReady(bar.get());
+            QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+            QVERIFY(!bar->isVisible());
+        }
+        auto again = makeBar();
+        again->show();
+        QCOMPARE(again->pos(), expected);
     }
 
     void pressOnPanel1_doesNotMoveTheBar()

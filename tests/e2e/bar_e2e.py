@@ -139,6 +139,24 @@ class Display:
             stop(self.window_manager)
             self.window_manager = None
 
+    def set_monitors(self, monitors):
+        """Splits the screen into RandR monitors, (name, width, height, x, y) each, the first one the
+        primary; Qt makes one screen of each. reset_monitors() gives the one whole screen back."""
+        self.monitors = []
+        for i, (name, w, h, x, y) in enumerate(monitors):
+            # 0.264 mm a pixel, 96 per inch.
+            geometry = "%d/%dx%d/%d+%d+%d" % (w, w * 264 // 1000, h, h * 264 // 1000, x, y)
+            # The first takes the screen's output, which replaces the output's own monitor.
+            self.run("xrandr", "--setmonitor", ("*" if i == 0 else "") + name, geometry, "screen" if i == 0 else "none")
+            self.monitors.append(name)
+        listed = self.run("xrandr", "--listmonitors")
+        assert "Monitors: %d" % len(monitors) in listed, listed
+
+    def reset_monitors(self):
+        for name in getattr(self, "monitors", []):
+            self.run("xrandr", "--delmonitor", name, check=False)
+        self.monitors = []
+
     def own(self):
         """The display's own processes, which outlive a journey."""
         return [p for p in (self.xvfb, self.compositor, self.window_manager) if p is not None]

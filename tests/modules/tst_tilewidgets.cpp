@@ -345,6 +345,63 @@ private slots:
         QVERIFY(form.findChildren<GradientPanel*>().isEmpty());
     }
 
+    void moduleTile_longName_endsBeforeTheIconWithEllipsisAndTooltip_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short name: whole, no tooltip") << QStringLiteral("Účetnictví") << false;
+        QTest::newRow("long name: ellipsis, whole name as tooltip")
+            << QStringLiteral("Mzdy a personalistika celé firmy") << true;
+        QTest::newRow("one long word") << QStringLiteral("Skladováevidencezboží") << true;
+    }
+
+    void moduleTile_longName_endsBeforeTheIconWithEllipsisAndTooltip() {
+        QFETCH(QString, name);
+        QFETCH(bool, cut);
+        const int w = 32;
+        QWidget form;
+        form.resize(ModuleFormWidth(w), 100);
+        TileColumn list;
+        list.ClearSlots();
+        list.Count = 1;
+        list.Names[1] = name;
+        list.Descriptions[1] = QStringLiteral("Popis");
+        ColumnLayout layout(1080, ModuleTileHeight(w));
+        const ModuleTileControls tile = MakeModuleTile(list, &form, 1, w, layout.Place(1));
+        GradientPanel* panel = tile.panel;
+        QCOMPARE(panel->Heading(), name);
+        QCOMPARE(panel->ShownHeading().endsWith(QChar(0x2026)), cut);
+        QCOMPARE(panel->ShownHeading() == name, !cut);
+        QCOMPARE(panel->toolTip(), cut ? name : QString());
+        // The caption keeps its own tooltip, the description.
+        QCOMPARE(tile.caption->toolTip(), QStringLiteral("Popis"));
+
+        // Nothing of the heading is painted where the icon stands.
+        const int iconLeft = tile.image->x();
+        QCOMPARE(iconLeft, 188);
+        delete tile.caption;
+        delete tile.image;
+        const QImage withName = panel->grab().toImage();
+        panel->SetHeading(QString());
+        QCOMPARE(panel->toolTip(), QString());
+        const QImage without = panel->grab().toImage();
+        QCOMPARE(withName.size(), without.size());
+        QCOMPARE(withName.copy(iconLeft, 0, withName.width() - iconLeft, withName.height()),
+                 without.copy(iconLeft, 0, without.width() - iconLeft, without.height()));
+        QVERIFY(withName.copy(0, 0, iconLeft, withName.height()) != without.copy(0, 0, iconLeft, without.height()));
+
+        // A reorder gives the panel another name: the tooltip follows it.
+        panel->SetHeading(name);
+        QCOMPARE(panel->toolTip(), cut ? name : QString());
+        panel->SetHeading(QStringLiteral("Sklad"));
+        QCOMPARE(panel->toolTip(), QString());
+        // A wider panel has room for the whole name.
+        panel->SetHeading(name);
+        form.show();
+        panel->resize(2000, panel->height());
+        QCOMPARE(panel->toolTip(), QString());
+        QCOMPARE(panel->ShownHeading(), name);
+    }
+
     void rotate_data() {
         QTest::addColumn<int>("s");
         QTest::addColumn<int>("d");

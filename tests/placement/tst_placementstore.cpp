@@ -49,8 +49,8 @@ private slots:
 
     void restore_appliesStoredLeftAndTop_data();
     void restore_appliesStoredLeftAndTop();
-    void restore_offEveryScreen_appliesNothing_data();
-    void restore_offEveryScreen_appliesNothing();
+    void restore_titleStripOffTheScreens_movedTheLeastDistance_data();
+    void restore_titleStripOffTheScreens_movedTheLeastDistance();
     void restore_afterSaveOnOtherScreen_usesLastSavedPosition();
     void save_beforeRestore_writesNothing();
     void firstClose_appendsSectionAndKeepsEveryOtherByte();
@@ -114,27 +114,33 @@ void TestPlacementStore::restore_appliesStoredLeftAndTop_data() {
     QTest::newRow("no file: defaults") << QString() << kFullHd << 96 << false << QPoint();
 }
 
-void TestPlacementStore::restore_offEveryScreen_appliesNothing_data() {
+void TestPlacementStore::restore_titleStripOffTheScreens_movedTheLeastDistance_data() {
     QTest::addColumn<QString>("normPos");
-    QTest::addColumn<bool>("applied");
-    QTest::newRow("right of the only screen") << QStringLiteral("3000,100,3230,1075") << false;
-    QTest::newRow("above and left of it") << QStringLiteral("-500,-500,-270,475") << false;
-    QTest::newRow("below it") << QStringLiteral("100,1080,330,2055") << false;
-    QTest::newRow("partly on it") << QStringLiteral("1800,1050,2030,2025") << true;
-    QTest::newRow("wholly on it") << QStringLiteral("300,40,530,1015") << true;
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QPoint>("topLeft");
+    const QList<QRect> one{QRect(QPoint(0, 0), kFullHd)};
+    const QList<QRect> two{QRect(QPoint(0, 0), kFullHd), QRect(1920, 0, 1280, 1024)};
+    QTest::newRow("wholly on it") << QStringLiteral("300,40,530,1015") << one << QPoint(300, 40);
+    QTest::newRow("right of the only screen") << QStringLiteral("3000,100,3230,1075") << one << QPoint(1690, 100);
+    QTest::newRow("above and left of it") << QStringLiteral("-500,-500,-270,475") << one << QPoint(0, 0);
+    QTest::newRow("below it") << QStringLiteral("100,1080,330,2055") << one << QPoint(100, 105);
+    QTest::newRow("partly on it") << QStringLiteral("1800,1050,2030,2025") << one << QPoint(1690, 105);
+    QTest::newRow("-225,300: a sliver of icons, no title") << QStringLiteral("-225,300,5,1275") << one << QPoint(0, 105);
+    QTest::newRow("title on it, column hanging below: stays") << QStringLiteral("300,600,530,1575") << one
+                                                              << QPoint(300, 600);
+    QTest::newRow("on the second screen") << QStringLiteral("2500,100,2730,1075") << two << QPoint(2500, 100);
+    QTest::newRow("second screen gone") << QStringLiteral("2500,100,2730,1075") << one << QPoint(1690, 100);
 }
 
-void TestPlacementStore::restore_offEveryScreen_appliesNothing() {
+void TestPlacementStore::restore_titleStripOffTheScreens_movedTheLeastDistance() {
     QFETCH(QString, normPos);
-    QFETCH(bool, applied);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QPoint, topLeft);
     WriteIni(Path(QStringLiteral("kovalt05.ini")), QStringLiteral("[TForm3]\nPixelsPerInch=96\nNormPos=%1\n").arg(normPos));
     WindowSnapshot window = Snapshot(kFullHd, 96, kBar);
-    window.screens = {QRect(QPoint(0, 0), kFullHd)};
+    window.screens = screens;
     PlacementStore store = Store();
-    const std::optional<QPoint> result = store.RestorePosition(window);
-    QCOMPARE(result.has_value(), applied);
-    if (applied) QCOMPARE(*result, QPoint(normPos.section(u',', 0, 0).toInt(), normPos.section(u',', 1, 1).toInt()));
-    // Restored all the same: the next close saves the place the bar then has.
+    QCOMPARE(store.RestorePosition(window), std::optional<QPoint>(topLeft));
     QVERIFY(store.IsRestored());
 }
 

@@ -28,6 +28,12 @@ private slots:
     void wheelNotches_gathersSmallSteps();
     void anyScreenShows_needsOnePixelOnAScreen_data();
     void anyScreenShows_needsOnePixelOnAScreen();
+    void snapOnOneMonitor_asOnThePrimaryScreen_data();
+    void snapOnOneMonitor_asOnThePrimaryScreen();
+    void snap_usesTheMonitorHoldingMostOfTheBar_data();
+    void snap_usesTheMonitorHoldingMostOfTheBar();
+    void reachablePlace_wholeTitleStripOnOneScreen_data();
+    void reachablePlace_wholeTitleStripOnOneScreen();
 };
 
 void TestWindowMath::anyScreenShows_needsOnePixelOnAScreen_data() {
@@ -76,6 +82,113 @@ void TestWindowMath::snap_pullsNearEdgesToScreen() {
     QFETCH(QPoint, dropped);
     QFETCH(QPoint, snapped);
     QCOMPARE(SnapToEdges(dropped, kBarWidth, kScreen), snapped);
+}
+
+// A single monitor snaps as the primary screen always did, wherever the bar was dropped.
+void TestWindowMath::snapOnOneMonitor_asOnThePrimaryScreen_data() {
+    snap_pullsNearEdgesToScreen_data();
+}
+
+void TestWindowMath::snapOnOneMonitor_asOnThePrimaryScreen() {
+    QFETCH(QPoint, dropped);
+    QFETCH(QPoint, snapped);
+    const QList<QRect> one{QRect(0, 0, kScreen, 1080)};
+    QCOMPARE(SnapToMonitorEdges(QRect(dropped, QSize(kBarWidth, 82)), one, kScreen), snapped);
+    QCOMPARE(SnapToMonitorEdges(QRect(dropped, QSize(kBarWidth, 82)), {}, kScreen), snapped);
+}
+
+void TestWindowMath::snap_usesTheMonitorHoldingMostOfTheBar_data() {
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("bar");
+    QTest::addColumn<int>("monitor");
+    QTest::addColumn<QPoint>("snapped");
+    // Two 1280-pixel monitors side by side, the primary one (listed first) on the left...
+    const QList<QRect> leftPrimary{QRect(0, 0, 1280, 1024), QRect(1280, 0, 1280, 1024)};
+    // ... or on the right, the other one at negative coordinates...
+    const QList<QRect> rightPrimary{QRect(0, 0, 1280, 1024), QRect(-1280, 0, 1280, 1024)};
+    // ... or at positive ones, as X11 places them.
+    const QList<QRect> rightPrimaryX11{QRect(1280, 0, 1280, 1024), QRect(0, 0, 1280, 1024)};
+    // A smaller second monitor below the right part of a full HD one.
+    const QList<QRect> below{QRect(0, 0, 1920, 1080), QRect(640, 1080, 1280, 1024)};
+    const QSize bar(230, 490);
+    QTest::newRow("dropped at 2000 on the second: stays") << leftPrimary << QRect({2000, 300}, bar) << 1 << QPoint(2000, 300);
+    QTest::newRow("second's left edge") << leftPrimary << QRect({1290, 300}, bar) << 1 << QPoint(1280, 300);
+    QTest::newRow("second's right edge") << leftPrimary << QRect({2320, 300}, bar) << 1 << QPoint(2330, 300);
+    QTest::newRow("second's top edge") << leftPrimary << QRect({2000, 10}, bar) << 1 << QPoint(2000, 0);
+    QTest::newRow("across the seam, mostly on the second") << leftPrimary << QRect({1200, 300}, bar) << 1
+                                                           << QPoint(1280, 300);
+    QTest::newRow("across the seam, mostly on the primary") << leftPrimary << QRect({1100, 300}, bar) << 0
+                                                            << QPoint(1050, 300);
+    QTest::newRow("primary on the right: a move on it stays") << rightPrimary << QRect({500, 300}, bar) << 0
+                                                              << QPoint(500, 300);
+    QTest::newRow("primary on the right: the other's left edge") << rightPrimary << QRect({-1270, 300}, bar) << 1
+                                                                 << QPoint(-1280, 300);
+    QTest::newRow("primary on the right: the other's right edge") << rightPrimary << QRect({-240, 300}, bar) << 1
+                                                                  << QPoint(-230, 300);
+    QTest::newRow("X11, primary on the right: a move on it stays") << rightPrimaryX11 << QRect({1800, 300}, bar) << 0
+                                                                   << QPoint(1800, 300);
+    QTest::newRow("X11, primary on the right: its left edge") << rightPrimaryX11 << QRect({1290, 300}, bar) << 0
+                                                              << QPoint(1280, 300);
+    QTest::newRow("monitor below: its top edge") << below << QRect({900, 1090}, bar) << 1 << QPoint(900, 1080);
+    QTest::newRow("monitor below: its left edge") << below << QRect({650, 1500}, bar) << 1 << QPoint(640, 1500);
+    QTest::newRow("in the gap beside the lower monitor: the nearest") << below << QRect({100, 1500}, bar) << 1
+                                                                      << QPoint(640, 1500);
+    QTest::newRow("off every screen to the right: the nearest") << leftPrimary << QRect({3000, 300}, bar) << 1
+                                                                << QPoint(2330, 300);
+}
+
+void TestWindowMath::snap_usesTheMonitorHoldingMostOfTheBar() {
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, bar);
+    QFETCH(int, monitor);
+    QFETCH(QPoint, snapped);
+    QCOMPARE(MonitorOf(bar, screens), monitor);
+    QCOMPARE(SnapToMonitorEdges(bar, screens, screens.first().width()), snapped);
+}
+
+void TestWindowMath::reachablePlace_wholeTitleStripOnOneScreen_data() {
+    QTest::addColumn<QList<QRect>>("screens");
+    QTest::addColumn<QRect>("bar");
+    QTest::addColumn<QPoint>("place");
+    const QList<QRect> one{QRect(0, 0, 1920, 1080)};
+    const QList<QRect> two{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    // A full HD screen at 200 %: 960 x 540 logical pixels.
+    const QList<QRect> doubled{QRect(0, 0, 960, 540)};
+    const QSize bar(230, 82);
+    QTest::newRow("wholly on the screen: stays") << one << QRect({300, 40}, bar) << QPoint(300, 40);
+    QTest::newRow("title at the very bottom: stays") << one << QRect({300, 1064}, bar) << QPoint(300, 1064);
+    QTest::newRow("at the right edge: stays") << one << QRect({1690, 500}, bar) << QPoint(1690, 500);
+    QTest::newRow("-225,300: a sliver showing, moved right") << one << QRect({-225, 300}, bar) << QPoint(0, 300);
+    QTest::newRow("-1,300: one pixel off, moved right") << one << QRect({-1, 300}, bar) << QPoint(0, 300);
+    QTest::newRow("title above the top") << one << QRect({300, -10}, bar) << QPoint(300, 0);
+    QTest::newRow("title half below the bottom: the whole bar up") << one << QRect({300, 1070}, bar) << QPoint(300, 998);
+    QTest::newRow("below the screen") << one << QRect({100, 1080}, bar) << QPoint(100, 998);
+    QTest::newRow("right of it") << one << QRect({3000, 100}, bar) << QPoint(1690, 100);
+    QTest::newRow("above and left of it: the corner") << one << QRect({-500, -500}, bar) << QPoint(0, 0);
+    QTest::newRow("bottom-right corner") << one << QRect({1800, 1050}, bar) << QPoint(1690, 998);
+    QTest::newRow("on the second screen: stays") << two << QRect({2500, 100}, bar) << QPoint(2500, 100);
+    QTest::newRow("right end off the second screen") << two << QRect({3000, 100}, bar) << QPoint(2970, 100);
+    QTest::newRow("across the seam, nearer the first") << two << QRect({1800, 100}, bar) << QPoint(1690, 100);
+    QTest::newRow("across the seam, nearer the second") << two << QRect({1810, 100}, bar) << QPoint(1920, 100);
+    QTest::newRow("below the shorter second screen") << two << QRect({2500, 1030}, bar) << QPoint(2500, 942);
+    QTest::newRow("second screen gone") << one << QRect({2500, 300}, bar) << QPoint(1690, 300);
+    QTest::newRow("saved at 100 %, restored at 200 %: the whole column on the screen")
+        << doubled << QRect({1690, 700}, QSize(230, 490)) << QPoint(730, 50);
+    QTest::newRow("a column taller than the screen: its top on it") << doubled << QRect({100, 700}, QSize(230, 975))
+                                                                    << QPoint(100, 0);
+    QTest::newRow("a column hanging below, its title on the screen: stays") << one << QRect({300, 700}, QSize(230, 975))
+                                                                            << QPoint(300, 700);
+    QTest::newRow("no screens known: stays") << QList<QRect>{} << QRect({-225, 300}, bar) << QPoint(-225, 300);
+}
+
+void TestWindowMath::reachablePlace_wholeTitleStripOnOneScreen() {
+    QFETCH(QList<QRect>, screens);
+    QFETCH(QRect, bar);
+    QFETCH(QPoint, place);
+    const QPoint reached = ReachablePlace(bar, screens);
+    QCOMPARE(reached, place);
+    if (!screens.isEmpty()) QVERIFY(TitleStripOnOneScreen(QRect(reached, bar.size()), screens));
+    QCOMPARE(TitleStripOnOneScreen(bar, screens), reached == bar.topLeft() && !screens.isEmpty());
 }
 
 void TestWindowMath::wheel_fromOpaque_fadesToFloorWithBlackText() {
