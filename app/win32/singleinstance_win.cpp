@@ -10,8 +10,10 @@
 #include <QLocalSocket>
 
 #include <memory>
-#include <sddl.h>
+
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 namespace kovalt {
 namespace {

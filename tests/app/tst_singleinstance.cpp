@@ -22,6 +22,7 @@
 #include <unistd.h>
 #else
 #include <QLocalServer>
+#include <windows.h>
 #endif
 
 using kovalt::SingleInstance;
@@ -308,6 +309,27 @@ private slots:
         QVERIFY(!second.claim());
         QTRY_COMPARE_WITH_TIMEOUT(activations.load(), 1, 8000);
         QTRY_VERIFY_WITH_TIMEOUT(OpenDescriptors() <= before, 5000);
+#endif
+    }
+
+    // On a terminal server each session has its own bar: the pipe's name carries the session, the
+    // key the user's SID and the session. (Under Wine there is one session and one user, so a
+    // second session or user cannot be tried here; the peer check's own-user path runs in every
+    // second start above.)
+    void windowsPipe_namesSessionAndUser()
+    {
+#ifndef Q_OS_WIN
+        QSKIP("Windows: sessions and SIDs");
+#else
+        DWORD session = 0;
+        QVERIFY(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+        const QString user = kovalt::CurrentUserId();
+        QVERIFY2(user.startsWith(QStringLiteral("S-1-")), qPrintable(user));
+        QVERIFY2(user.endsWith(QStringLiteral("/session ") + QString::number(session)), qPrintable(user));
+        SingleInstance guard(QCoreApplication::applicationFilePath() + QStringLiteral(".guard-session"));
+        QCOMPARE(guard.serverName(), guard.key() + QStringLiteral("-s") + QString::number(session));
+        QVERIFY(SingleInstance::KeyFor(QStringLiteral("C:/k/kovalt05.exe"), user) !=
+                SingleInstance::KeyFor(QStringLiteral("C:/k/kovalt05.exe"), user + QStringLiteral("0")));
 #endif
     }
 };
