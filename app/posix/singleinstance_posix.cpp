@@ -39,7 +39,8 @@ constexpr int restMs = 500;
 constexpr int tmpFolderTries = 8;
 
 // A folder that exists, is a real folder (no link), belongs to this user and no one else may enter.
-bool IsPrivateFolder(const QByteArray& path)
+// With repair, one of ours that others may enter is closed to them first.
+bool IsPrivateFolder(const QByteArray& path, bool repair)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -47,7 +48,7 @@ bool IsPrivateFolder(const QByteArray& path)
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
     if (ok && (st.st_mode & 077) != 0)
-        ok = ::fchmod(fd, 0700) == 0;
+        ok = repair && ::fchmod(fd, 0700) == 0;
     ::close(fd);
     return ok;
 }
@@ -62,7 +63,7 @@ bool FitsSocketAddress(const QByteArray& folder)
 QByteArray PrivateFolder()
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && FitsSocketAddress(runtime) && IsPrivateFolder(runtime))
+    if (runtime.startsWith('/') && FitsSocketAddress(runtime) && IsPrivateFolder(runtime, false))
         return runtime;
     const QByteArray base = QFile::encodeName(QDir::tempPath()) + "/kovalt05-" + QByteArray::number(::getuid());
     for (int i = 0; i < tmpFolderTries; ++i) {
@@ -71,7 +72,7 @@ QByteArray PrivateFolder()
             return {};
         if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
             continue;
-        if (IsPrivateFolder(folder))
+        if (IsPrivateFolder(folder, true))
             return folder;
     }
     return {};
