@@ -117,12 +117,19 @@ int CheckUpdate(const QString& dir) {
             QStringLiteral("note: the developer marker unit3.cpp is present, so the bar itself skips this check"));
     if (!FileExists(dir + ProgramFiles::Program()))
         PrintError(QStringLiteral("note: kovalt05.exe is missing, so its date counts as 1899-12-30 00:00:00"));
+    const UpdateSettings settings = ReadUpdateSettings(dir + kSettingsFile);
+    // A key line left without its key is a mistake, not "no key": the bar refuses every update then.
+    if (settings.keyGiven && settings.key.trimmed().isEmpty()) {
+        PrintError(QStringLiteral("kovalt05.ini: the FTPkey line of [LogON] has no value; give the update key "
+                                  "or remove the line"));
+        return ExitUsage;
+    }
     const QString local = LocalVersion(dir);
     UpdateResult result;
     QTemporaryDir scratch;
     if (scratch.isValid()) {
         IdFtp ftp;
-        result = CheckForUpdate(ftp, ReadUpdateSettings(dir + kSettingsFile), scratch.path() + u'/', local);
+        result = CheckForUpdate(ftp, settings, scratch.path() + u'/', local);
     } else {
         result.outcome = QStringLiteral("E");
         result.reason = QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString());

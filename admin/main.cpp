@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "output.h"
 
+#include "servers/connection.h"
 #include "util/fileutil.h"
 
 #include <QCommandLineParser>
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 using namespace kovalt::admin;
@@ -153,7 +156,14 @@ int main(int argc, char* argv[]) {
             PrintLine(QString::fromUtf8(kHelp).chopped(1));
             return ExitOk;
         }
-        return Run(call);
+        const int rc = Run(call);
+        // A connection attempt given up on may still be inside the client library: its exit
+        // handlers must not run under it.
+        if (kovalt::ConnectionThreadInLibrary()) {
+            std::fflush(nullptr);
+            std::_Exit(rc);
+        }
+        return rc;
     } catch (const UsageError& e) {
         PrintError(prefix + e.message());
         PrintError(QStringLiteral("Try 'kovalt05-admin --help'."));

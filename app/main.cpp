@@ -3,8 +3,12 @@
 #include "app/singleinstance.h"
 #include "app/startupwarmup.h"
 #include "app/unit3.h"
+#include "servers/connection.h"
 
 #include <QMetaObject>
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -30,5 +34,11 @@ int main(int argc, char** argv)
     QMetaObject::invokeMethod(form, [form] { form->show(); }, Qt::QueuedConnection);
     const int rc = app.exec();
     delete form;
+    // A connection attempt given up on may still be inside the client library: its exit handlers
+    // (the library's and its TLS library's clean-up) must not run under it.
+    if (kovalt::ConnectionThreadInLibrary()) {
+        std::fflush(nullptr);
+        std::_Exit(rc);
+    }
     return rc;
 }

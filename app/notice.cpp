@@ -46,8 +46,10 @@ int plainBox(MessageBox::Icon icon, const QString& title, const QString& text)
         return entry.result;
     }
     QPointer<QMessageBox> box =
-        new QMessageBox(icon == MessageBox::Icon::Error ? QMessageBox::Critical : QMessageBox::Information, title,
-                        text, QMessageBox::Ok, MessageBox::owner());
+        new QMessageBox(icon == MessageBox::Icon::Error     ? QMessageBox::Critical
+                        : icon == MessageBox::Icon::Warning ? QMessageBox::Warning
+                                                            : QMessageBox::Information,
+                        title, text, QMessageBox::Ok, MessageBox::owner());
     box->setObjectName(QStringLiteral("MessageBox"));
     box->exec();
     delete box;
@@ -63,6 +65,8 @@ int MessageBox::information(const QString& title, const QString& text)
 }
 
 int MessageBox::error(const QString& title, const QString& text) { return plainBox(Icon::Error, title, text); }
+
+int MessageBox::warning(const QString& title, const QString& text) { return plainBox(Icon::Warning, title, text); }
 
 void MessageBox::setNextAnswer(int result) { queue().push_back({false, result}); }
 

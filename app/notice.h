@@ -12,7 +12,7 @@ namespace kovalt {
 /// what was shown.
 class MessageBox {
 public:
-    enum class Icon { Error, Information };
+    enum class Icon { Error, Information, Warning };
 
     /// What one call showed (or would have shown, when answered in advance) and its result.
     struct Shown {
@@ -32,6 +32,7 @@ public:
     /// A plain box with one "OK" button, owned by the active window; returns ResultOk.
     static int information(const QString& title, const QString& text);
     static int error(const QString& title, const QString& text);
+    static int warning(const QString& title, const QString& text);
 
     /// The next call returns this result without showing anything (queued, first in first out).
     static void setNextAnswer(int result);

@@ -17,7 +17,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::KeyFor(const QString& programFilePath, const QString& userId)
 {
-    const QByteArray id = programFilePath.toLower().toUtf8() + '\0' + userId.toUtf8();
+    const QByteArray id = GuardPathForm(programFilePath).toUtf8() + '\0' + userId.toUtf8();
     return QStringLiteral("kovalt05-") +
            QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32));
 }

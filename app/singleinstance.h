@@ -5,9 +5,10 @@
 
 namespace kovalt {
 
-/// Lets one process per program file (path compared without regard to case) and logged-on user
-/// run. The claim is the listen() on a name derived from both: the first to listen wins, a later
-/// process asks the winner to come to the front and leaves.
+/// Lets one process per program file and logged-on user run (Windows compares the path without
+/// regard to letter case, Linux exactly; on Windows also one per session). The first to claim the
+/// name derived from them wins; a later process asks the winner to come to the front and leaves.
+/// Only the same user can hold the name or call the one who holds it.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -16,8 +17,10 @@ public:
 
     /// True when this process may run; false after the running instance was asked to activate.
     bool claim();
-    /// The name the guard listens on (for tests).
+    /// The name the guard's key is made of (for tests).
     QString key() const { return m_key; }
+    /// Where a later start calls the running one: the socket file (Linux) or the pipe (Windows).
+    QString serverName() const;
     static QString KeyFor(const QString& programFilePath, const QString& userId);
 
 signals:
@@ -35,7 +38,10 @@ private:
 };
 
 /// Platform seams (posix/, win32/).
+/// The user (and on Windows the session) a guard belongs to.
 QString CurrentUserId();
+/// The program path as the platform compares file names (Windows folds letter case).
+QString GuardPathForm(const QString& programFilePath);
 /// Lets the running instance take the foreground when asked by this process.
 void AllowOtherToForeground();
 

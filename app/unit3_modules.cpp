@@ -18,6 +18,7 @@
 #include "util/error.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 
 namespace {
@@ -140,6 +141,13 @@ void Launch(TForm3* bar, QObject* sender)
     const int j = kovalt::TagOf(sender);
     if (j < 1 || j > kovalt::MaxTiles)
         return;
+    const QString dir = kovalt::ProgramDir();
+    if (kovalt::FolderNameHasQuote(dir)) {
+        kovalt::MessageBox::error(QStringLiteral("Kovalt05"),
+                                  QStringLiteral("Modul nelze spustit: název složky programu obsahuje uvozovky (\").\r") +
+                                      QDir::toNativeSeparators(dir));
+        return;
+    }
     kovalt::StartModule(bar->Tiles.Commands[j]);
     bar->showMinimized();
 }

@@ -25,9 +25,14 @@ public:
         if (!m_bar->Ending())
             kovalt::MessageBox::information(caption, text);
     }
-    bool StartInstaller(const QString& commandLine) override
+    void ShowWarning(const QString& caption, const QString& text) override
     {
-        return !m_bar->Ending() && UpdateHost::StartInstaller(commandLine);
+        if (!m_bar->Ending())
+            kovalt::MessageBox::warning(caption, text);
+    }
+    bool StartInstaller(const QString& programPath, const QString& commandLine) override
+    {
+        return !m_bar->Ending() && UpdateHost::StartInstaller(programPath, commandLine);
     }
     void Terminate() override
     {

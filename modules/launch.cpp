@@ -14,13 +14,31 @@ QString DirectoryPart(const QString& path) {
 }
 
 QString LaunchCommandLine(const QString& command) {
-    return u'"' + command + u'"';
+    const QString line = u'"' + command + u'"';
+    QString out;
+    out.reserve(line.size() + 8);
+    // Quotes alternate: the 1st opens the program name, the 2nd closes it (no escapes there), then
+    // each even one closes an argument.
+    int quotes = 0;
+    qsizetype backslashes = 0;
+    for (const QChar c : line) {
+        if (c == u'"') {
+            ++quotes;
+            if (quotes > 2 && quotes % 2 == 0) out += QString(backslashes, u'\\');
+        }
+        backslashes = c == u'\\' ? backslashes + 1 : 0;
+        out += c;
+    }
+    return out;
 }
 
 bool StartModule(const QString& command) {
     const QString dir = DirectoryPart(CestaProgramu(command));
-    if (!dir.isEmpty()) QDir::setCurrent(dir);
-    return RunCommand(LaunchCommandLine(command), false, false);
+    return RunCommandIn(LaunchCommandLine(command), dir);
+}
+
+bool FolderNameHasQuote(const QString& programDir) {
+    return programDir.contains(u'"');
 }
 
 } // namespace kovalt

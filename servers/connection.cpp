@@ -37,12 +37,20 @@ struct DbSession {
     bool abandoned = false;
     unsigned errorCode = 0;
     std::string errorText;
+    // Set as the thread's last step: it has left the client library for good.
+    bool ended = false;
     // Tells a waiting event loop that the state changed; set and cleared by the owner.
     std::function<void()> wake;
 
     void Set(State next) {
         const std::lock_guard<std::mutex> lock(mutex);
         state = next;
+        if (wake) wake();
+        changed.notify_all();
+    }
+    void End() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
         if (wake) wake();
         changed.notify_all();
     }
@@ -66,8 +74,8 @@ std::optional<QByteArray> ToCp1250(const QString& text) {
     return bytes;
 }
 
-// The connection's thread: open, hold until the owner lets go, close.
-void RunSession(const std::shared_ptr<DbSession>& session, const ConnectArgs& args) {
+// Open, hold until the owner lets go, close.
+void OpenHoldClose(const std::shared_ptr<DbSession>& session, const ConnectArgs& args) {
     QString unavailable;
     const MariaDbLib* db = DbClient(&unavailable);
     if (!db) {
@@ -92,6 +100,17 @@ void RunSession(const std::shared_ptr<DbSession>& session, const ConnectArgs& ar
     db->options(mysql, MYSQL_OPT_READ_TIMEOUT, &timeout);
     db->options(mysql, MYSQL_OPT_WRITE_TIMEOUT, &timeout);
     db->options(mysql, MYSQL_SET_CHARSET_NAME, "cp1250");
+    // A server that asks for another method (clear text, dialog) would receive the password as it
+    // stands; a library that cannot refuse them is not given the password at all.
+    if (db->options(mysql, MARIADB_OPT_RESTRICTED_AUTH, ZConnection::kLoginMethods) != 0) {
+        {
+            const std::lock_guard<std::mutex> lock(session->mutex);
+            session->errorText = "the client library cannot restrict the login methods";
+        }
+        db->close(mysql);
+        session->Set(DbSession::State::Failed);
+        return;
+    }
     // An empty host is left to the library, which takes it as "localhost".
     const char* hostArg = args.host.empty() ? nullptr : args.host.c_str();
     const char* databaseArg = args.database.empty() ? nullptr : args.database.c_str();
@@ -115,19 +134,42 @@ void RunSession(const std::shared_ptr<DbSession>& session, const ConnectArgs& ar
     session->Set(DbSession::State::Closed);
 }
 
+// The connection's thread.
+void RunSession(const std::shared_ptr<DbSession>& session, const ConnectArgs& args) {
+    OpenHoldClose(session, args);
+    session->End();
+}
+
+// The one attempt given up on whose thread may still be inside the client library. While it is,
+// no other thread is started: a peer that keeps each attempt busy could otherwise pile them up.
+std::mutex stragglerMutex;
+std::shared_ptr<DbSession> straggler;
+
+std::shared_ptr<DbSession> Straggler() {
+    const std::lock_guard<std::mutex> lock(stragglerMutex);
+    if (straggler) {
+        const std::lock_guard<std::mutex> sessionLock(straggler->mutex);
+        if (straggler->ended) straggler.reset();
+    }
+    return straggler;
+}
+
+void LeaveBehind(const std::shared_ptr<DbSession>& session) {
+    const std::lock_guard<std::mutex> lock(stragglerMutex);
+    straggler = session;
+}
+
 bool OnEventLoopThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && app->thread() == QThread::currentThread();
 }
 
-// Waits until the session has left Connecting or the deadline has passed. On the application's
-// thread its events go on meanwhile (paint, move, wheel); elsewhere the thread sleeps.
-void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
+// Waits until done (checked under the session's lock) or the deadline has passed. On the
+// application's thread its events go on meanwhile (paint, move, wheel); elsewhere the thread sleeps.
+void Await(DbSession& session, const QDeadlineTimer& deadline, const std::function<bool()>& done) {
     if (!OnEventLoopThread()) {
         std::unique_lock<std::mutex> lock(session.mutex);
-        session.changed.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(), [&] {
-            return session.state != DbSession::State::Connecting || session.abandoned;
-        });
+        session.changed.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(), done);
         return;
     }
     // Events are handled as they come; the deadline's timer and the thread's wake each end a wait.
@@ -145,7 +187,7 @@ void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
     for (;;) {
         {
             const std::lock_guard<std::mutex> lock(session.mutex);
-            if (session.state != DbSession::State::Connecting || session.abandoned) break;
+            if (done()) break;
         }
         if (deadline.hasExpired()) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -154,7 +196,16 @@ void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
     session.wake = nullptr;
 }
 
+void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
+    Await(session, deadline,
+          [&] { return session.state != DbSession::State::Connecting || session.abandoned; });
+}
+
 } // namespace
+
+bool ConnectionThreadInLibrary() {
+    return Straggler() != nullptr;
+}
 
 ZConnection::~ZConnection() {
     Disconnect();
@@ -181,6 +232,27 @@ bool ZConnection::Connect() {
         }
         ConnectArgs args{host->toStdString(), user->toStdString(), password->toStdString(), database->toStdString(),
                          static_cast<unsigned>(port_)};
+        // An earlier attempt's thread still inside the library is waited for within this attempt's
+        // bound; a second thread is never started beside it.
+        if (const std::shared_ptr<DbSession> earlier = Straggler()) {
+            {
+                const std::lock_guard<std::mutex> lock(earlier->mutex);
+                earlier->abandoned = false;
+            }
+            pending_ = earlier;
+            Await(*earlier, deadline, [&] { return earlier->ended || earlier->abandoned; });
+            pending_.reset();
+            const std::lock_guard<std::mutex> lock(earlier->mutex);
+            const bool given = earlier->abandoned;
+            earlier->abandoned = false;
+            if (!earlier->ended) {
+                lastErrorCode_ = kTimedOutCode;
+                lastError_ = given ? QStringLiteral("The connection attempt was given up")
+                                   : QStringLiteral("An earlier connection attempt has not ended within %1 s")
+                                         .arg(kTimeoutSeconds);
+                return false;
+            }
+        }
         auto session = std::make_shared<DbSession>();
         // A thread that ends on its own is joined, so that it has released everything (the TLS
         // library's per-thread state included) before the caller goes on, or the program exits.
@@ -205,6 +277,7 @@ bool ZConnection::Connect() {
             // The thread keeps the session and closes what it opened once the library returns.
             session->closeRequested = true;
             session->changed.notify_all();
+            LeaveBehind(session);
             lastErrorCode_ = kTimedOutCode;
             lastError_ = session->abandoned
                              ? QStringLiteral("The connection attempt was given up")
@@ -243,10 +316,12 @@ void ZConnection::Disconnect() {
                                                   [&] { return session->state == DbSession::State::Closed; });
     lock.unlock();
     if (!worker_.joinable()) return;
-    if (closed)
+    if (closed) {
         worker_.join();
-    else
+    } else {
         worker_.detach();
+        LeaveBehind(session);
+    }
 }
 
 DbSettings ReadDbSettings(const std::function<QString(QString key, QString def)>& readText,

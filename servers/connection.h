@@ -43,6 +43,9 @@ public:
     /// The bound on the whole connect, and the client library's connect, read and write
     /// time-outs, in seconds.
     static constexpr unsigned kTimeoutSeconds = 10;
+    /// The login methods the suite's servers use; a server that asks for another (one that would
+    /// receive the password in clear text) fails the connection with the library's reason.
+    static constexpr const char* kLoginMethods = "mysql_native_password,caching_sha2_password";
     /// The error code of an attempt that did not end within the bound (the client library's
     /// "Can't connect to server").
     static constexpr unsigned kTimedOutCode = 2003;
@@ -78,6 +81,11 @@ private:
     unsigned lastErrorCode_ = 0;
     QString lastError_;
 };
+
+/// True while the thread of an attempt that was given up on is still inside the client library
+/// (at most one such thread exists). A program that ends then must not run the library's
+/// clean-up under it: it ends without its exit handlers (std::_Exit).
+bool ConnectionThreadInLibrary();
 
 /// The database keys of the active server block.
 struct DbSettings {

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -68,6 +69,11 @@ struct IdFtp::Impl {
     std::chrono::milliseconds idleLimit{0};
     std::chrono::steady_clock::time_point lastArrival;
     bool stalled = false;
+    // A transfer's whole deadline: a base, and the time the expected size takes at a floor rate.
+    std::chrono::milliseconds deadlineBase{0};
+    qint64 deadlineRate = 0;
+    std::chrono::steady_clock::time_point started;
+    bool overDeadline = false;
     bool awaitingSize = false;
     qint64 sizeAnswer = -1;
     bool loggedIn = false;
@@ -119,7 +125,8 @@ struct IdFtp::Impl {
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<Impl*>(user)->abort ? 1 : 0;
+        const auto* self = static_cast<Impl*>(user);
+        return self->abort || self->tooLarge ? 1 : 0;
     }
 
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -142,7 +149,11 @@ struct IdFtp::Impl {
                     self->awaitingSize = false;
                     bool ok = false;
                     const qint64 size = line.mid(4).trimmed().toLongLong(&ok);
-                    if (line.startsWith("213 ") && ok && size >= 0) self->sizeAnswer = size;
+                    if (line.startsWith("213 ") && ok && size >= 0) {
+                        self->sizeAnswer = size;
+                        // Announced larger than allowed: no need to read up to the limit first.
+                        if (self->limit >= 0 && size > self->limit) self->tooLarge = true;
+                    }
                 }
             }
             self->PostWork(WorkMode::Read, qint64(size));
@@ -189,33 +200,54 @@ struct IdFtp::Impl {
         return "ftp://" + (literal6 ? "[" + host.toUtf8() + "]" : host.toUtf8());
     }
 
+    // One option; a libcurl that refuses one is not run with the rest.
+    template <typename T>
+    void Set(CURLoption option, T value) {
+        const CURLcode rc = Curl().easy_setopt(easy, option, value);
+        if (rc != CURLE_OK)
+            throw Error(QStringLiteral("The FTP client cannot set its option %1. %2")
+                            .arg(int(option))
+                            .arg(QString::fromUtf8(Curl().easy_strerror(rc))));
+    }
+
     // Every call starts from fresh options; the handle keeps its connection across the reset.
     void Prepare(const QByteArray& url) {
         Curl().easy_reset(easy);
         errorBuffer[0] = 0;
-        Curl().easy_setopt(easy, CURLOPT_URL, url.constData());
-        Curl().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
-        Curl().easy_setopt(easy, CURLOPT_PORT, long(owner->Port));
+        Set(CURLOPT_URL, url.constData());
+        Set(CURLOPT_PROTOCOLS_STR, "ftp");
+        Set(CURLOPT_REDIR_PROTOCOLS_STR, "ftp");
+        Set(CURLOPT_PORT, long(owner->Port));
         const QByteArray user = owner->Username.toUtf8(), password = owner->Password.toUtf8();
-        Curl().easy_setopt(easy, CURLOPT_USERNAME, user.constData());
-        Curl().easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
-        Curl().easy_setopt(easy, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-        Curl().easy_setopt(easy, CURLOPT_PROXY, "");
-        Curl().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-        Curl().easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
-        Curl().easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
-        if (!owner->Passive) Curl().easy_setopt(easy, CURLOPT_FTPPORT, "-");
-        Curl().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        Curl().easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferSize);
-        Curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-        Curl().easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        Curl().easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
-        Curl().easy_setopt(easy, CURLOPT_XFERINFODATA, this);
-        Curl().easy_setopt(easy, CURLOPT_VERBOSE, 1L);
-        Curl().easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Impl::OnDebug);
-        Curl().easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-        Curl().easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
-        Curl().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        Set(CURLOPT_USERNAME, user.constData());
+        Set(CURLOPT_PASSWORD, password.constData());
+        Set(CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+        Set(CURLOPT_PROXY, "");
+        Set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+        Set(CURLOPT_SERVER_RESPONSE_TIMEOUT, kReplyTimeoutSeconds);
+        Set(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_SINGLECWD));
+        if (!owner->Passive) Set(CURLOPT_FTPPORT, "-");
+        // The data connection goes to the server's own address, whatever its PASV answer names.
+        Set(CURLOPT_FTP_SKIP_PASV_IP, 1L);
+        Set(CURLOPT_NOSIGNAL, 1L);
+        Set(CURLOPT_BUFFERSIZE, kBufferSize);
+        Set(CURLOPT_ERRORBUFFER, errorBuffer);
+        Set(CURLOPT_NOPROGRESS, 0L);
+        Set(CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+        Set(CURLOPT_XFERINFODATA, this);
+        Set(CURLOPT_VERBOSE, 1L);
+        Set(CURLOPT_DEBUGFUNCTION, &Impl::OnDebug);
+        Set(CURLOPT_DEBUGDATA, this);
+        Set(CURLOPT_WRITEFUNCTION, &Impl::OnWrite);
+        Set(CURLOPT_WRITEDATA, this);
+    }
+
+    // The expected size is the server's SIZE answer, or the caller's limit, whichever is smaller.
+    std::chrono::milliseconds Deadline() const {
+        qint64 expected = sizeAnswer;
+        if (limit >= 0 && (expected < 0 || limit < expected)) expected = limit;
+        if (expected < 0) expected = IdFtp::kUnknownSizeBytes;
+        return deadlineBase + std::chrono::milliseconds(expected * 1000 / std::max<qint64>(deadlineRate, 1));
     }
 
     // Runs on the worker: one transfer through the multi handle.
@@ -238,10 +270,15 @@ struct IdFtp::Impl {
                 rc = CURLE_OPERATION_TIMEDOUT;
                 break;
             }
+            if (running && deadlineBase.count() > 0 && std::chrono::steady_clock::now() - started > Deadline()) {
+                overDeadline = true;
+                rc = CURLE_OPERATION_TIMEDOUT;
+                break;
+            }
         }
         int left = 0;
         while (CURLMsg* message = Curl().multi_info_read(multi, &left))
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy && !stalled) rc = message->data.result;
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy && !stalled && !overDeadline) rc = message->data.result;
         Curl().multi_remove_handle(multi, easy);
         return rc;
     }
@@ -296,6 +333,7 @@ void IdFtp::Connect() {
     if (d->busy) throw Error(QStringLiteral("The FTP client is busy."));
     d->Close();
     d->abort = false;
+    d->tooLarge = false;
     const QByteArray url = d->BaseUrl() + "/";
     if (Port < 1 || Port > 65535) throw Error(QStringLiteral("Invalid FTP port %1.").arg(Port));
     d->easy = Curl().easy_init();
@@ -304,9 +342,14 @@ void IdFtp::Connect() {
         d->Close();
         throw Error(QStringLiteral("Cannot start the FTP client."));
     }
-    d->Prepare(url);
-    Curl().easy_setopt(d->easy, CURLOPT_NOBODY, 1L);
-    Curl().easy_setopt(d->easy, CURLOPT_FRESH_CONNECT, 1L);
+    try {
+        d->Prepare(url);
+        d->Set(CURLOPT_NOBODY, 1L);
+        d->Set(CURLOPT_FRESH_CONNECT, 1L);
+    } catch (...) {
+        d->Close();
+        throw;
+    }
     const CURLcode rc = d->Run([this] { return d->Perform(); });
     if (rc != CURLE_OK) {
         const QString reason = d->Reason(rc);
@@ -320,10 +363,10 @@ void IdFtp::ChangeDir(const QString& dir) {
     if (!d->connected) throw Error(QStringLiteral("Not connected to the FTP server."));
     if (HasLineBreak(dir)) throw Error(QStringLiteral("Invalid FTP directory name."));
     d->Prepare(d->BaseUrl() + "/");
-    Curl().easy_setopt(d->easy, CURLOPT_NOBODY, 1L);
+    d->Set(CURLOPT_NOBODY, 1L);
     SList quote;
     quote.Add("CWD " + dir.toUtf8());
-    Curl().easy_setopt(d->easy, CURLOPT_QUOTE, quote.list);
+    d->Set(CURLOPT_QUOTE, quote.list);
     const CURLcode rc = d->Run([this] { return d->Perform(); });
     if (rc != CURLE_OK)
         throw Error(QStringLiteral("Cannot change to the FTP directory \"%1\". %2").arg(dir, d->Reason(rc)));
@@ -347,16 +390,24 @@ void IdFtp::Get(const QString& remoteName, const QString& localPath, bool binary
     };
 
     // The name goes to RETR as it stands, in the server's current directory.
-    d->Prepare(d->BaseUrl() + "/" + QUrl::toPercentEncoding(remoteName));
-    Curl().easy_setopt(d->easy, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
-    Curl().easy_setopt(d->easy, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
     SList prequote;
-    if (binary) {
-        // Asked after TYPE I; libcurl would stop reading at a short SIZE answer, so we read to the
-        // end and compare.
-        prequote.Add("*SIZE " + remoteName.toUtf8());
-        Curl().easy_setopt(d->easy, CURLOPT_PREQUOTE, prequote.list);
-        Curl().easy_setopt(d->easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    try {
+        d->Prepare(d->BaseUrl() + "/" + QUrl::toPercentEncoding(remoteName));
+        d->Set(CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+        d->Set(CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
+        // A server that sends, but too little to matter, is given up like a silent one.
+        d->Set(CURLOPT_LOW_SPEED_LIMIT, long(m_lowSpeedBytesPerSecond));
+        d->Set(CURLOPT_LOW_SPEED_TIME, long(kLowSpeedSeconds));
+        if (binary) {
+            // Asked after TYPE I; libcurl would stop reading at a short SIZE answer, so we read to the
+            // end and compare.
+            prequote.Add("*SIZE " + remoteName.toUtf8());
+            d->Set(CURLOPT_PREQUOTE, prequote.list);
+            d->Set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        }
+    } catch (...) {
+        discard();
+        throw;
     }
     d->sink = &file;
     d->sinkFailed = false;
@@ -369,6 +420,10 @@ void IdFtp::Get(const QString& remoteName, const QString& localPath, bool binary
     d->stalled = false;
     d->idleLimit = m_idleLimit;
     d->lastArrival = std::chrono::steady_clock::now();
+    d->deadlineBase = m_deadlineBase;
+    d->deadlineRate = m_deadlineBytesPerSecond;
+    d->started = d->lastArrival;
+    d->overDeadline = false;
     CURLcode rc = CURLE_OK;
     try {
         rc = d->Run([this] { return d->Perform(); });
@@ -379,12 +434,23 @@ void IdFtp::Get(const QString& remoteName, const QString& localPath, bool binary
     }
     d->sink = nullptr;
     d->idleLimit = std::chrono::milliseconds(0);
+    const std::chrono::milliseconds deadline = d->Deadline();
+    d->deadlineBase = std::chrono::milliseconds(0);
+    // libcurl's own bounds: the low-speed limit and the wait for a reply.
+    const bool tooSlow = rc == CURLE_OPERATION_TIMEDOUT && !d->stalled && !d->overDeadline;
 
     QString failure;
-    if (d->stalled)
+    if (d->overDeadline)
+        failure = QStringLiteral("Cannot retrieve \"%1\". It did not arrive within %2 s (%3 bytes arrived).")
+                      .arg(remoteName)
+                      .arg(double(deadline.count()) / 1000.0)
+                      .arg(d->received);
+    else if (d->stalled)
         failure = QStringLiteral("Cannot retrieve \"%1\". Nothing arrived for %2 s.")
                       .arg(remoteName)
                       .arg(double(m_idleLimit.count()) / 1000.0);
+    else if (tooSlow)
+        failure = QStringLiteral("Cannot retrieve \"%1\". %2").arg(remoteName, d->Reason(rc));
     else if (d->tooLarge)
         failure = QStringLiteral("Cannot retrieve \"%1\". It is larger than %2 bytes.").arg(remoteName).arg(maxBytes);
     else if (d->sinkFailed)
@@ -404,9 +470,10 @@ void IdFtp::Get(const QString& remoteName, const QString& localPath, bool binary
     if (!failure.isEmpty()) {
         discard();
         // libcurl drops a control connection whose transfer was cut short.
-        if (d->loggedIn || rc == CURLE_ABORTED_BY_CALLBACK || d->tooLarge || d->stalled) d->connected = false;
+        if (d->loggedIn || rc == CURLE_ABORTED_BY_CALLBACK || d->tooLarge || d->stalled || d->overDeadline || tooSlow)
+            d->connected = false;
         if (d->tooLarge) throw FtpFileTooLarge(failure);
-        if (d->stalled) throw FtpStalled(failure);
+        if (d->stalled || d->overDeadline || tooSlow) throw FtpStalled(failure);
         throw Error(failure);
     }
     file.close();

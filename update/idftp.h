@@ -12,7 +12,8 @@ namespace kovalt {
 
 enum class WorkMode { Read, Write };
 
-/// Thrown by IdFtp::Get when nothing arrived for the transfer's idle limit.
+/// Thrown by IdFtp::Get when nothing arrived for the transfer's idle limit, when it ran slower than
+/// the low-speed limit, or past its deadline.
 class FtpStalled : public Error {
 public:
     using Error::Error;
@@ -55,6 +56,22 @@ public:
     /// For tests, which cannot wait a minute for each stall.
     void SetTransferIdleLimit(std::chrono::milliseconds limit) { m_idleLimit = limit; }
 
+    /// A transfer slower than this many bytes a second for kLowSpeedSeconds ends.
+    static constexpr qint64 kLowSpeedBytesPerSecond = 1024;
+    static constexpr int kLowSpeedSeconds = 30;
+    /// Every transfer ends by its deadline: this base, plus its size at kDeadlineBytesPerSecond.
+    /// The size is the server's SIZE answer or the caller's limit, the smaller;
+    /// kUnknownSizeBytes when neither is known.
+    static constexpr int kDeadlineBaseSeconds = 10;
+    static constexpr qint64 kDeadlineBytesPerSecond = 32 * 1024;
+    static constexpr qint64 kUnknownSizeBytes = qint64(1) << 30;
+    /// For tests, which show a slow server with a small file in a few seconds.
+    void SetTransferDeadline(std::chrono::milliseconds base, qint64 bytesPerSecond) {
+        m_deadlineBase = base;
+        m_deadlineBytesPerSecond = bytesPerSecond;
+    }
+    void SetLowSpeedLimit(qint64 bytesPerSecond) { m_lowSpeedBytesPerSecond = bytesPerSecond; }
+
     /// Opens the control connection and logs in. IPv4 only, no proxy, at most 21 s to connect,
     /// 60 s for every reply.
     void Connect();
@@ -66,7 +83,8 @@ public:
     /// ends libcurl turns into LF. With a maxBytes of 0 or more, a file that grows past it (as
     /// written, after that change) ends the transfer there and throws FtpFileTooLarge; nothing of
     /// it is kept and the connection is closed. A transfer that receives nothing for
-    /// TransferIdleLimit ends the same way with FtpStalled.
+    /// TransferIdleLimit, or below the low-speed limit, or past its deadline ends the same way with
+    /// FtpStalled.
     void Get(const QString& remoteName, const QString& localPath, bool binary, qint64 maxBytes = -1);
     /// Sends QUIT and closes the connection; never throws.
     void Disconnect();
@@ -78,6 +96,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
     std::chrono::milliseconds m_idleLimit{std::chrono::seconds(kTransferIdleSeconds)};
+    std::chrono::milliseconds m_deadlineBase{std::chrono::seconds(kDeadlineBaseSeconds)};
+    qint64 m_deadlineBytesPerSecond = kDeadlineBytesPerSecond;
+    qint64 m_lowSpeedBytesPerSecond = kLowSpeedBytesPerSecond;
 };
 
 } // namespace kovalt

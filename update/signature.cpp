@@ -82,6 +82,8 @@ QString FaultLogText(SignatureFault fault) {
     case SignatureFault::SizeMismatch: return QStringLiteral("velikost instalátoru nesouhlasí s podpisem");
     case SignatureFault::HashMismatch: return QStringLiteral("obsah instalátoru nesouhlasí s podpisem");
     case SignatureFault::NoCrypto: return QStringLiteral("knihovnu libsodium nelze spustit");
+    case SignatureFault::ByteOrderMark:
+        return QStringLiteral("soubor setupkovalt05.sig začíná značkou BOM (uložte ho jako UTF-8 bez BOM)");
     }
     return QString();
 }
@@ -98,6 +100,8 @@ QString FaultText(SignatureFault fault) {
     case SignatureFault::SizeMismatch: return QStringLiteral("the installer's size differs from the signed one");
     case SignatureFault::HashMismatch: return QStringLiteral("the installer's SHA-256 differs from the signed one");
     case SignatureFault::NoCrypto: return QStringLiteral("libsodium cannot be started");
+    case SignatureFault::ByteOrderMark:
+        return QStringLiteral("setupkovalt05.sig starts with a UTF-8 byte order mark (save it without one)");
     }
     return QString();
 }
@@ -137,6 +141,9 @@ QByteArray ReleaseLine(const SignedRelease& release) {
 SignatureFault ReadSignatureFile(const QByteArray& bytes, const QByteArray& publicKey, SignedRelease* release) {
     if (!InitCrypto()) return SignatureFault::NoCrypto;
     if (bytes.size() > kMaxSignatureFileBytes || publicKey.size() != kPublicKeyBytes) return SignatureFault::Malformed;
+    // An editor's mark before the signed line: the file was re-saved, and says so rather than
+    // "does not verify".
+    if (bytes.startsWith("\xEF\xBB\xBF")) return SignatureFault::ByteOrderMark;
     const qsizetype end1 = bytes.indexOf('\n');
     if (end1 < 0) return SignatureFault::Malformed;
     const QByteArray line1 = WithoutLineEnd(bytes.left(end1));

@@ -30,6 +30,7 @@ enum class SignatureFault {
     SizeMismatch, ///< the installer's size differs from the signed one
     HashMismatch, ///< the installer's SHA-256 differs from the signed one
     NoCrypto,     ///< the cryptographic library cannot be started
+    ByteOrderMark, ///< the signature file starts with a UTF-8 byte order mark (saved by an editor)
 };
 
 /// The reason in a few Czech words, for the update log of the workstation.
@@ -61,7 +62,7 @@ QByteArray ReleaseLine(const SignedRelease& release);
 
 /// Checks the signature file's bytes: two lines (CR LF or LF), the second the base64 signature of
 /// the first, which must verify with publicKey before its fields are read. Gives None and fills
-/// release, or Malformed, BadSignature or NoCrypto.
+/// release, or ByteOrderMark, Malformed, BadSignature or NoCrypto.
 SignatureFault ReadSignatureFile(const QByteArray& bytes, const QByteArray& publicKey, SignedRelease* release);
 
 /// Whether the verified release is this installer of this version.

@@ -99,6 +99,7 @@ SignedFetch FetchSignedInstaller(IdFtp& ftp, const QString& folder, const QStrin
     }
     SignedFetch result;
     result.installerSize = arrived;
+    result.sha256 = release.sha256;
     return result;
 }
 

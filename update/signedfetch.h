@@ -13,6 +13,8 @@ struct SignedFetch {
     SignatureFault fault = SignatureFault::None;
     QString reason; ///< for the administrator, in English: what differed or what the server said
     qint64 installerSize = 0;
+    QByteArray sha256; ///< the signed digest, which the installer matched
+
 };
 
 /// The signed download of an update key: fetches the signature file (at most 4 KiB) from the

@@ -95,8 +95,8 @@ void UpdateHost::ProcessMessages() {
     QCoreApplication::processEvents();
 }
 
-bool UpdateHost::StartInstaller(const QString& commandLine) {
-    return RunCommand(commandLine, false, false);
+bool UpdateHost::StartInstaller(const QString& programPath, const QString& commandLine) {
+    return StartProgramFile(programPath, commandLine, QString());
 }
 
 QDateTime UpdateHost::Now() const {
@@ -127,6 +127,7 @@ UpdateSettings ReadUpdateSettings(const QString& iniPath) {
     s.passive = LogOn::FTPpassive.Read(lines, section);
     s.dir = LogOn::FTPdir.Read(lines, section);
     s.key = LogOn::FTPkey.Read(lines, section);
+    s.keyGiven = IniHasKey(lines, section, LogOn::FTPkey.Name());
     return s;
 }
 
@@ -158,9 +159,15 @@ bool IsNewerVersion(const QString& remote, const QString& local) {
     return remote.size() > local.size();
 }
 
-QString UpdateLogLine(const QDateTime& now) {
+QString UpdateLogLine(const QDateTime& now, bool signedInstaller) {
     return now.date().toString(QStringLiteral("dd.MM.yyyy")) + u' ' + LongTimeText(now.time()) +
-           QStringLiteral(" - NOVÁ VERZE programu");
+           QStringLiteral(" - NOVÁ VERZE programu") +
+           (signedInstaller ? QString() : QStringLiteral(" (instalátor nebyl podepsán)"));
+}
+
+QString RefusedSignatureText(SignatureFault fault) {
+    return QStringLiteral("Nová verze nebyla nainstalována: instalátor nemá platný podpis!\rDůvod: ") +
+           FaultLogText(fault) + u'.';
 }
 
 QString SignatureLogLine(const QDateTime& now, const QString& reason) {
@@ -234,9 +241,14 @@ UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QS
             } else {
                 const QString installerPath = folder + kInstaller;
                 DeleteIfExists(installerPath);
+                auto hold = std::make_shared<InstallerHold>();
                 if (settings.key.isEmpty()) {
                     // Binary: an ASCII transfer would mangle the installer's CR LF pairs.
-                    ftp.Get(kInstaller, installerPath, true);
+                    ftp.Get(kInstaller, installerPath, true, kMaxUnsignedInstallerBytes);
+                    if (!hold->Hold(installerPath)) {
+                        DeleteIfExists(installerPath);
+                        throw Error(QStringLiteral("the downloaded installer cannot be held for its start"));
+                    }
                 } else {
                     const SignedFetch fetched =
                         FetchSignedInstaller(ftp, folder, settings.key, kInstaller, result.remote);
@@ -247,9 +259,22 @@ UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QS
                         result.signatureReason = fetched.reason;
                         throw Error(QStringLiteral("no valid signature: ") + fetched.reason);
                     }
+                    // From here to its start the installer is held, and its bytes are checked once
+                    // more through the hold: what starts is what was signed.
+                    if (!hold->Hold(installerPath) || hold->Digest() != fetched.sha256) {
+                        hold.reset();
+                        DeleteIfExists(installerPath);
+                        DeleteIfExists(folder + kSignatureFile);
+                        result.refused = SignatureFault::HashMismatch;
+                        result.signature = SignatureState::Bad;
+                        result.signatureReason = FaultText(SignatureFault::HashMismatch) +
+                                                 QStringLiteral(": the file changed after its download");
+                        throw Error(QStringLiteral("no valid signature: ") + result.signatureReason);
+                    }
                     result.signature = SignatureState::Ok;
                     result.signatureReason.clear();
                 }
+                result.installer = std::move(hold);
                 result.outcome = QStringLiteral("A");
                 result.reason = QStringLiteral("installer downloaded, %1 bytes").arg(QFileInfo(installerPath).size());
             }
@@ -270,6 +295,8 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
     const UpdateSettings settings = ReadUpdateSettings(dir + ProgramFiles::Settings());
     QString outcome = QStringLiteral("N");
     SignatureFault refused = SignatureFault::None;
+    bool signedInstaller = false;
+    std::shared_ptr<InstallerHold> installer;
 
     if (!HasDeveloperMarker(dir)) {
         host.SetProgressVisible(true);
@@ -282,13 +309,15 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
             });
         outcome = result.outcome;
         refused = result.refused;
+        signedInstaller = result.signature == SignatureState::Ok;
+        installer = result.installer;
         host.SetProgressVisible(false);
         host.ProcessMessages();
     }
 
     if (outcome == QStringLiteral("A")) {
         try {
-            AppendUpdateLog(dir, UpdateLogLine(host.Now()));
+            AppendUpdateLog(dir, UpdateLogLine(host.Now(), signedInstaller));
         } catch (const std::exception&) {
             outcome = QStringLiteral("E");
         }
@@ -305,8 +334,12 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
 
     if (outcome != QStringLiteral("A")) {
         if (outcome == QStringLiteral("E")) {
-            host.ShowInformation(
-                kCaption, QStringLiteral("Problém při připojeni k aktulizacím!\rNelze zkontrolovat novou verzi."));
+            // A refused signature is no network trouble: its own box says why.
+            if (refused != SignatureFault::None)
+                host.ShowWarning(kCaption, RefusedSignatureText(refused));
+            else
+                host.ShowInformation(
+                    kCaption, QStringLiteral("Problém při připojeni k aktulizacím!\rNelze zkontrolovat novou verzi."));
             host.ProcessMessages();
         }
         host.ProcessMessages();
@@ -320,7 +353,10 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
         QStringLiteral("Nyní bude aktualizována aplikace Kovalt05!\rAplikace bude ukončena a spuštěna instalace."));
     host.ProcessMessages();
     MakeExecutable(dir + kInstaller);
-    host.StartInstaller(InstallerCommandLine(dir));
+    // The file that was downloaded and checked, by its full path: never one found through the
+    // current folder or PATH.
+    host.StartInstaller(dir + kInstaller, InstallerCommandLine(dir));
+    installer.reset();
     host.Terminate();
     host.ProcessMessages();
     return outcome;

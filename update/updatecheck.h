@@ -1,5 +1,6 @@
 #pragma once
 
+#include "installerhold.h"
 #include "signature.h"
 #include "util/textfile.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace kovalt {
 
@@ -27,8 +29,11 @@ public:
     virtual void ShowReadyIndicator() = 0;
     /// A modal message box owned by the bar with the information icon and an OK button.
     virtual void ShowInformation(const QString& caption, const QString& text) = 0;
-    /// Starts the installer, shown and not waited for; RunCommand by default.
-    virtual bool StartInstaller(const QString& commandLine);
+    /// The same with the warning icon.
+    virtual void ShowWarning(const QString& caption, const QString& text) = 0;
+    /// Starts the installer file programPath (a full path, never looked up) with commandLine,
+    /// shown and not waited for; StartProgramFile by default.
+    virtual bool StartInstaller(const QString& programPath, const QString& commandLine);
     /// Asks the application to terminate without the close sequence.
     virtual void Terminate() = 0;
     /// The current local date and time.
@@ -45,8 +50,11 @@ struct UpdateSettings {
     QString port;
     bool passive = true;
     QString dir;
-    /// FTPkey: the base64 public key that must sign every installer; empty asks for no signature.
+    /// FTPkey: the base64 public key that must sign every installer; empty asks for no signature,
+    /// and the installer is then only held to kMaxUnsignedInstallerBytes.
     QString key;
+    /// An FTPkey line is there, even one with an empty value (a mistake kovalt05-admin reports).
+    bool keyGiven = false;
 };
 
 UpdateSettings ReadUpdateSettings(const QString& iniPath);
@@ -54,6 +62,9 @@ UpdateSettings ReadUpdateSettings(const QString& iniPath);
 /// The version file is two short lines; a server that offers more than this under its name
 /// offers no version file, and the transfer ends there.
 constexpr qint64 kMaxVersionFileBytes = 2 * 1024 * 1024;
+
+/// Without FTPkey nothing vouches for the installer's size: no installer is larger than this.
+constexpr qint64 kMaxUnsignedInstallerBytes = qint64(1) << 30;
 
 /// Reads the downloaded version file as text; throws Error when it holds a NUL character, which
 /// no text file has, so binary data never passes for a version.
@@ -67,8 +78,11 @@ QString LocalVersionText(const QDateTime& fileTime);
 /// UTF-16 code units compared as unsigned numbers; a prefix is the smaller.
 bool IsNewerVersion(const QString& remote, const QString& local);
 /// The update log line: "dd.mm.yyyy", a space, the time in the system's long time format, then
-/// " - NOVÁ VERZE programu".
-QString UpdateLogLine(const QDateTime& now);
+/// " - NOVÁ VERZE programu"; for an installer that no signature vouched for (no FTPkey), then
+/// " (instalátor nebyl podepsán)".
+QString UpdateLogLine(const QDateTime& now, bool signedInstaller);
+/// The text of the warning box of a refused signed update, naming the reason.
+QString RefusedSignatureText(SignatureFault fault);
 /// The update log line of a refused signed update: the stamp of UpdateLogLine, then
 /// " - NEPLATNÝ PODPIS: " and the reason.
 QString SignatureLogLine(const QDateTime& now, const QString& reason);
@@ -100,6 +114,8 @@ struct UpdateResult {
     QString signatureReason; ///< what was wrong with the signature, or why none was required
     /// The refusal of a signed download, for the update log; None otherwise.
     SignatureFault refused = SignatureFault::None;
+    /// With "A": the downloaded installer, held as it was checked until it has been started.
+    std::shared_ptr<InstallerHold> installer;
 };
 
 /// The update check's steps, for the bar and kovalt05-admin alike: connects with settings, fetches

@@ -10,6 +10,15 @@ namespace kovalt {
 /// hidden starts its window hidden (Windows only).
 bool RunCommand(const QString& commandLine, bool hidden, bool wait);
 
+/// Starts a process from the whole command line as RunCommand does, without waiting, with workDir
+/// (when not empty) as the new process's current folder; the caller's own stays as it is.
+bool RunCommandIn(const QString& commandLine, const QString& workDir);
+
+/// Starts the program file programPath itself, a full path that is never looked up in a folder or
+/// PATH, with commandLine, whose first item names the program as the new process sees it; without
+/// waiting, in workDir when not empty. True when the process was started.
+bool StartProgramFile(const QString& programPath, const QString& commandLine, const QString& workDir);
+
 /// Splits a command line into arguments by the Windows rules: the program name runs up to the
 /// next quote when it begins with one, else up to a blank; in the other arguments 2n backslashes
 /// and a quote give n backslashes and toggle quoting, 2n+1 backslashes and a quote give n

@@ -1,12 +1,19 @@
 // The single-instance guard on Windows: a named mutex decides, a named pipe through Qt's local
 // socket carries the activation. The pipe alone cannot decide: Windows lets a second process
 // create more instances of a pipe name that is in use, so QLocalServer::listen succeeds there too.
+// The mutex is per session (Local\); the pipe's name is global, so it carries the session and the
+// user, only the user may open it, and a caller talks only to a pipe served by its own user and
+// session: on a terminal server another session can neither own the name nor catch the call.
 #include "app/singleinstance.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <memory>
+
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 namespace kovalt {
 namespace {
@@ -22,7 +29,75 @@ public:
 private:
     HANDLE m_mutex;
 };
+
+DWORD CurrentSession()
+{
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    return session;
+}
+
+// The user's SID as text, e.g. S-1-5-21-...; empty when the token cannot be read.
+QString ProcessUserSid(HANDLE process)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
+        return QString();
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    QString result;
+    if (size > 0) {
+        auto buffer = std::make_unique<unsigned char[]>(size);
+        if (GetTokenInformation(token, TokenUser, buffer.get(), size, &size)) {
+            wchar_t* text = nullptr;
+            if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.get())->User.Sid, &text)) {
+                result = QString::fromWCharArray(text);
+                LocalFree(text);
+            }
+        }
+    }
+    CloseHandle(token);
+    return result;
+}
+
+// The process at the other end of a pipe runs as this user in this session.
+bool PipePeerIsThisUser(HANDLE pipe, bool peerIsServer)
+{
+    ULONG pid = 0;
+    const BOOL known = peerIsServer ? GetNamedPipeServerProcessId(pipe, &pid) : GetNamedPipeClientProcessId(pipe, &pid);
+    if (!known)
+        return false;
+    DWORD session = 0;
+    if (!ProcessIdToSessionId(pid, &session) || session != CurrentSession())
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return false;
+    const QString sid = ProcessUserSid(process);
+    CloseHandle(process);
+    return !sid.isEmpty() && sid == ProcessUserSid(GetCurrentProcess());
+}
 } // namespace
+
+QString CurrentUserId()
+{
+    QString user = ProcessUserSid(GetCurrentProcess());
+    if (user.isEmpty()) {
+        wchar_t name[256];
+        DWORD size = 256;
+        if (GetUserNameW(name, &size))
+            user = QString::fromWCharArray(name);
+    }
+    return user + QStringLiteral("/session ") + QString::number(CurrentSession());
+}
+
+// Windows file names ignore letter case.
+QString GuardPathForm(const QString& programFilePath) { return programFilePath.toLower(); }
+
+QString SingleInstance::serverName() const
+{
+    return m_key + QStringLiteral("-s") + QString::number(CurrentSession());
+}
 
 bool SingleInstance::listen()
 {
@@ -36,12 +111,18 @@ bool SingleInstance::listen()
     }
     new MutexHolder(mutex, this);
     auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
     // The mutex makes this the first instance; without its pipe it only cannot be activated.
-    if (!server->listen(m_key))
+    if (!server->listen(serverName()))
         return true;
     m_listener = server;
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket* s = server->nextPendingConnection()) {
+            if (!PipePeerIsThisUser(HANDLE(s->socketDescriptor()), false)) {
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
                 if (s->readAll().contains("activate"))
@@ -55,9 +136,13 @@ bool SingleInstance::listen()
 bool SingleInstance::askRunning()
 {
     QLocalSocket socket;
-    socket.connectToServer(m_key);
+    socket.connectToServer(serverName());
     if (!socket.waitForConnected(waitMs))
         return false;
+    if (!PipePeerIsThisUser(HANDLE(socket.socketDescriptor()), true)) {
+        socket.abort();
+        return false;
+    }
     AllowOtherToForeground();
     socket.write(activateMessage);
     const bool written = socket.waitForBytesWritten(waitMs) || socket.bytesToWrite() == 0;

@@ -31,6 +31,7 @@ public:
     void SetProgressPosition(int p) override { position = p; }
     void ShowReadyIndicator() override {}
     void ShowInformation(const QString&, const QString&) override {}
+    void ShowWarning(const QString&, const QString&) override {}
     void Terminate() override {}
 };
 

@@ -120,6 +120,24 @@ private slots:
         QVERIFY2(run.err.contains(QStringLiteral("developer marker")), qPrintable(run.err));
         QCOMPARE(server.commands(QStringLiteral("RETR")), QStringList{QStringLiteral("RETR setupkovalt05.ver")});
     }
+
+    // An FTPkey line without its key is a mistake in kovalt05.ini, not "no key": exit 2 with the
+    // reason, and no server is asked.
+    void checkUpdate_emptyFtpKeyIsAConfigurationError() {
+        UpdateSite site;
+        QVERIFY(site.prepare());
+        FtpFixture server(site.server.path(), site.serverLog());
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site.writeIni(server.port(), {{QStringLiteral("FTPkey"), QStringLiteral("")}}));
+        QVERIFY(site.publishData(QStringLiteral("newer.ver")));
+
+        const AdminRun run = RunAdmin({QStringLiteral("--dir"), site.program.path(), QStringLiteral("check-update")});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QStringList());
+        QVERIFY2(run.err.contains(QStringLiteral("FTPkey")) && run.err.contains(QStringLiteral("no value")),
+                 qPrintable(run.err));
+        QCOMPARE(server.commands(QStringLiteral("CONNECT")), QStringList());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAdminUpdate)

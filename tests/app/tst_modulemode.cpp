@@ -455,8 +455,42 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QCOMPARE(QDir(lines[0]).canonicalPath(), QDir(dir->path()).canonicalPath());
         QCOMPARE(lines.mid(2), (QStringList{"tile 2", "x"}));
-        QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(dir->path()).canonicalPath());
+        // The module got its folder as its own current one; the bar's stays where it was.
+        QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath());
         QVERIFY(bar->isMinimized());
+    }
+
+    // A program folder whose name holds a double quote would split {path}'s arguments there: the
+    // click starts nothing and says why, and the bar stays as it is.
+    void launch_fromFolderWithQuote_isRefusedWithAMessage()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("Windows file names cannot hold a double quote");
+#else
+        makeDir(3);
+        const QString quoted = dir->filePath(QStringLiteral("Kovalt \"05\""));
+        QVERIFY(QDir().mkpath(quoted));
+        for (const QString& name : {QStringLiteral("argdump.exe"), QStringLiteral("unit3.cpp"),
+                                    QStringLiteral("kovalt05.ini"), QStringLiteral("moduly.ini")})
+            QVERIFY(QFile::rename(dir->filePath(name), quoted + u'/' + name));
+        kovalt::SetProgramDirOverride(quoted + u'/');
+        auto bar = makeBar();
+        bar->FormStorage1 = kovalt::PlacementStore(quoted + u'/', "kovalt05.exe");
+        bar->show();
+        QCOMPARE(bar->Tiles.Count, 3);
+        bar->JvImage1->show();
+        const QString out = dir->filePath("dump.txt");
+        qputenv("ARGDUMP_OUT", QFile::encodeName(out));
+        kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
+        QTest::mouseClick(bar->Tiles.Captions[2], Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(!bar->isMinimized());
+        QCOMPARE(kovalt::MessageBox::shown().size(), 1);
+        QCOMPARE(kovalt::MessageBox::shown().first().icon, kovalt::MessageBox::Icon::Error);
+        QVERIFY2(kovalt::MessageBox::shown().first().text.contains(QStringLiteral("uvozovky")),
+                 qPrintable(kovalt::MessageBox::shown().first().text));
+#endif
     }
 
     void unlaunchableTile_panelDoesNothingOthersStillMinimise()

@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(ReadAll(site->at("setupkovalt05.exe")), ReadAll(qEnvironmentVariable("KOVALT_ARGDUMP")));
         const kovalt::TextFile log = kovalt::ReadTextFile(site->at("updlog/kovalt05.log"));
         QCOMPARE(log.lines.size(), 1);
-        QVERIFY2(log.lines[0].endsWith(" - NOVÁ VERZE programu"), qPrintable(log.lines[0]));
+        QVERIFY2(log.lines[0].endsWith(" - NOVÁ VERZE programu (instalátor nebyl podepsán)"), qPrintable(log.lines[0]));
 
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 10000);
         const QStringList dumped = QString::fromUtf8(ReadAll(dump)).split(u'\n', Qt::SkipEmptyParts);
@@ -235,7 +235,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(checkOver(bar.get()), 30000);
         QCOMPARE(bar->State(), TForm3::RunState::Ready);
         QVERIFY(bar->Ready());
-        QCOMPARE(texts(), QStringList{"Kovalt05: " + kErrorText});
+        // Its own warning box with the reason, not the connection failure's.
+        QCOMPARE(texts(), QStringList{"Kovalt05: Nová verze nebyla nainstalována: instalátor nemá platný podpis!\r"
+                                      "Důvod: obsah instalátoru nesouhlasí s podpisem."});
+        QCOMPARE(MessageBox::shown().first().icon, MessageBox::Icon::Warning);
         QVERIFY(!QFile::exists(site->at("setupkovalt05.exe")));
         QVERIFY(!QFile::exists(site->at("setupkovalt05.sig")));
         const kovalt::TextFile log = kovalt::ReadTextFile(site->at("updlog/kovalt05.log"));

@@ -70,7 +70,8 @@ def journey_newer_build_hands_over_to_the_installer(ctx):
     assert lines[2:] == ["/DIR=" + prog + "/"], lines
     with open(os.path.join(prog, "updlog", "kovalt05.log"), "rb") as f:
         log = f.read().decode("cp1250")
-    assert log.endswith(" - NOVÁ VERZE programu\r\n") and log.count("\r\n") == 1, log
+    # No FTPkey: the line says that no signature vouched for the installer.
+    assert log.endswith(" - NOVÁ VERZE programu (instalátor nebyl podepsán)\r\n") and log.count("\r\n") == 1, log
     with open(os.path.join(prog, "kovalt05.ini"), "rb") as f:
         assert b"AlphaBlendValue" not in f.read(), "the close sequence ran"
 

@@ -270,7 +270,8 @@ def journey_update_hands_over_to_installer_in_windows_form(ctx):
     assert lines[1] == 'setupkovalt05.exe /DIR="%s\\"' % win_path(bar.dir), lines
     with open(os.path.join(bar.dir, "updlog", "kovalt05.log"), "rb") as f:
         log = f.read().decode("cp1250")
-    assert log.endswith(" - NOVÁ VERZE programu\r\n") and log.count("\r\n") == 1, log
+    # No FTPkey: the line says that no signature vouched for the installer.
+    assert log.endswith(" - NOVÁ VERZE programu (instalátor nebyl podepsán)\r\n") and log.count("\r\n") == 1, log
     with open(os.path.join(bar.dir, "kovalt05.ini"), "rb") as f:
         assert b"AlphaBlendValue" not in f.read(), "the close sequence ran"
 

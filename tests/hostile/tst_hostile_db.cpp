@@ -12,6 +12,7 @@
 #include "servers/connection.h"
 #include "util/fileutil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,6 +36,10 @@ constexpr qint64 kBoundMs = 10000 + 1000;
 // A peer that still sends a byte a second when the test gives up: the client library is still
 // reading, so the connection closes only once the peer ends.
 bool StillSending(const QString& mode) { return mode == QStringLiteral("trickle"); }
+
+qsizetype ThreadCount() {
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -103,8 +108,10 @@ private slots:
             const Result r = running[size_t(i)].get();
             qInfo("%s: %u %s after %lld ms", qPrintable(kModes[i]), r.code, qPrintable(r.text), r.ms);
             QVERIFY2(!r.ok, qPrintable(kModes[i]));
-            // A client error (2000 and up), not a server's answer and not our own refusal.
-            QVERIFY2(r.code >= 2000 && r.code < 3000, qPrintable(kModes[i] + ": " + r.text));
+            // A client error (2000 and up, or MariaDB's own from 5000: a garbled greeting names a
+            // login method outside the allowed ones), not a server's answer and not our own refusal.
+            QVERIFY2((r.code >= 2000 && r.code < 3000) || (r.code >= 5000 && r.code < 6000),
+                     qPrintable(kModes[i] + ": " + r.text));
             QVERIFY2(r.ms <= kBoundMs, qPrintable(kModes[i] + ": " + QString::number(r.ms)));
             // The client closed its side: the peer saw the connection end.
             if (!StillSending(kModes[i]))
@@ -114,6 +121,65 @@ private slots:
         }
         qInfo("all peers: peak grew %lld kB", memory.peakGrowthKb());
         QVERIFY2(memory.peakGrowthKb() < hostile::kMemoryBoundKb, qPrintable(QString::number(memory.peakGrowthKb())));
+    }
+
+    // Against a peer that sends a byte a second an attempt outlives its bound inside the client
+    // library, on its thread. While that thread lives, a new attempt starts no second one: it
+    // waits for it within its own bound and fails as a timed-out attempt does. Once the thread has
+    // ended, attempts run again.
+    void givenUpThread_isNeverJoinedByASecond() {
+        auto first = std::make_unique<hostile::MysqlPeer>(QStringLiteral("trickle"), logs.filePath("straggler-1.log"));
+        QVERIFY2(first->ok(), qPrintable(first->error()));
+        kovalt::ZConnection connection;
+        QVERIFY(!kovalt::TestConnection(connection, PeerSettings(first->port())));
+        QCOMPARE(connection.LastErrorCode(), kovalt::ZConnection::kTimedOutCode);
+        QVERIFY(kovalt::ConnectionThreadInLibrary());
+        const qsizetype threads = ThreadCount();
+
+        hostile::MysqlPeer second(QStringLiteral("trickle"), logs.filePath("straggler-2.log"));
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!kovalt::TestConnection(connection, PeerSettings(second.port())));
+        QVERIFY2(timer.elapsed() <= kBoundMs, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(connection.LastErrorCode(), kovalt::ZConnection::kTimedOutCode);
+        QCOMPARE(second.log().count("CONNECT"), 0);
+        QVERIFY2(ThreadCount() <= threads, qPrintable(QString::number(ThreadCount())));
+
+        // The first peer ends: the library returns, its thread closes and ends.
+        first.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!kovalt::ConnectionThreadInLibrary(), 5000);
+        hostile::MysqlPeer third(QStringLiteral("garbage"), logs.filePath("straggler-3.log"));
+        QVERIFY2(third.ok(), qPrintable(third.error()));
+        QVERIFY(!kovalt::TestConnection(connection, PeerSettings(third.port())));
+        QVERIFY2(connection.LastErrorCode() != kovalt::ZConnection::kTimedOutCode, qPrintable(connection.LastError()));
+        QCOMPARE(third.log().count("CONNECT"), 1);
+    }
+
+    // A peer that greets soundly and then asks the client to switch to a login method that would
+    // send it the password as it stands: the client refuses with its reason, and the password
+    // never reaches the peer.
+    void loginSwitch_toClearTextMethod_isRefused_data() {
+        QTest::addColumn<QString>("plugin");
+        QTest::newRow("mysql_clear_password") << QStringLiteral("mysql_clear_password");
+        QTest::newRow("dialog") << QStringLiteral("dialog");
+    }
+
+    void loginSwitch_toClearTextMethod_isRefused() {
+        QFETCH(QString, plugin);
+        const QString logPath = logs.filePath("authswitch-" + plugin + ".log");
+        hostile::MysqlPeer peer(QStringLiteral("authswitch"), logPath, {QStringLiteral("--plugin"), plugin});
+        QVERIFY2(peer.ok(), qPrintable(peer.error()));
+
+        kovalt::ZConnection connection;
+        QVERIFY(!kovalt::TestConnection(connection, PeerSettings(peer.port())));
+        QCOMPARE(connection.LastErrorCode(), 5010u); // CR_PLUGIN_NOT_ALLOWED
+        // The library's reason (its text names the method from the wrong buffer, so only its kind).
+        QVERIFY2(connection.LastError().contains(QStringLiteral("restricted_auth")), qPrintable(connection.LastError()));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.log().contains("DISCONNECT"), 5000);
+        const QString log = peer.log().join(u'\n');
+        QVERIFY2(!log.contains(QString::fromLatin1(QByteArray("heslo").toHex())), qPrintable(log));
+        QVERIFY2(!log.contains("AUTHDATA"), qPrintable(log));
     }
 
     void moduleMode_hostilePeer_noticeOnceThenExitZero_data() {

@@ -15,6 +15,7 @@
 #include "update/updatecheck.h"
 #include "util/fileutil.h"
 
+#include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTest>
 
@@ -30,6 +31,14 @@ const QByteArray kOldReport = "Verze programu: old\r\nVerze internet: old\r\n";
 
 QByteArray Report(const QString& remote) {
     return ("Verze programu: 2026-03-14 09:26:52\r\nVerze internet: " + remote + "\r\n").toUtf8();
+}
+
+// A version file announcing a newer build, padded to the 1.9 KB of a real one with notes.
+QByteArray PaddedNewerVersion() {
+    QByteArray bytes = ReadAll(DataFile(QStringLiteral("newer.ver")));
+    while (bytes.size() < 1900)
+        bytes += "; poznamka k vydani\r\n";
+    return bytes;
 }
 
 QStringList EndE() {
@@ -299,6 +308,104 @@ private slots:
             QCOMPARE(ReadAll(target), bytes);
         }
         ftp.Disconnect();
+    }
+
+    // A server that sends about a byte a second: each transfer ends by its deadline, the check with
+    // "E" and its notice, and nothing of the file stays. The deadline follows the size: a large
+    // installer at full speed arrives under the same small base.
+    void slowServer_transferEndsByItsDeadline_data() {
+        QTest::addColumn<QStringList>("serverArgs");
+        QTest::addColumn<int>("installerSize");
+        QTest::addColumn<QString>("outcome");
+
+        QTest::newRow("version file, a byte a second") << QStringList{"--trickle-retr", kVer} << 4000 << "E";
+        QTest::newRow("installer, a byte a second") << QStringList{"--trickle-retr", kExe} << 4000 << "E";
+        QTest::newRow("installer of 8 MB at full speed") << QStringList() << 8 * 1024 * 1024 << "A";
+    }
+
+    void slowServer_transferEndsByItsDeadline() {
+        QFETCH(QStringList, serverArgs);
+        QFETCH(int, installerSize);
+        QFETCH(QString, outcome);
+
+        QVERIFY(site->publish(kVer, PaddedNewerVersion()));
+        const QByteArray installer = AwkwardBytes(installerSize);
+        QVERIFY(site->publish(kExe, installer));
+        FtpFixture server(site->server.path(), site->serverLog(), serverArgs);
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site->writeIni(server.port()));
+
+        TestHost host;
+        host.dir = site->programDir();
+        kovalt::IdFtp ftp;
+        // The bar's base is 10 s; a shorter one shows the same ending.
+        ftp.SetTransferDeadline(std::chrono::milliseconds(1500), kovalt::IdFtp::kDeadlineBytesPerSecond);
+        host.Attach(ftp);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(kovalt::KontrolaNV(host, ftp), outcome);
+        const qint64 took = timer.elapsed();
+
+        QVERIFY(!QFile::exists(site->at(kVer + ".part")));
+        QVERIFY(!QFile::exists(site->at(kExe + ".part")));
+        QVERIFY(!ftp.Connected());
+        if (outcome == "E") {
+            QCOMPARE(host.events, EndE());
+            QVERIFY(!QFile::exists(site->at(kExe)));
+            // A second or two past the deadline at most, against the half hour the file would take.
+            QVERIFY2(took < 15000, qPrintable(QString::number(took)));
+        } else {
+            QCOMPARE(host.events.last(), QStringLiteral("terminate"));
+            QCOMPARE(ReadAll(site->at(kExe)), installer);
+        }
+    }
+
+    // kovalt05-admin check-update with its own bounds (no seam): a version file of 1.9 KB at a byte
+    // a second ends within seconds as "E", the temporary folder removed.
+    void adminCheckUpdate_slowServerEndsWithinSeconds() {
+        QVERIFY(site->publish(kVer, PaddedNewerVersion()));
+        QVERIFY(site->publish(kExe, AwkwardBytes(4000)));
+        FtpFixture server(site->server.path(), site->serverLog(), {"--trickle-retr", kVer});
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site->writeIni(server.port()));
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TMPDIR", temp.path());
+
+        QElapsedTimer timer;
+        timer.start();
+        const AdminRun run = RunAdmin({"--dir", site->program.path(), "check-update"}, env, AdminProgram(), 60000);
+        const qint64 took = timer.elapsed();
+        QVERIFY2(run.finished, "still reading after a minute");
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out.value(2).section(u'\t', 0, 1), QStringLiteral("outcome\tE"));
+        QVERIFY2(run.out.value(2).contains("did not arrive within 10"), qPrintable(run.out.join('\n')));
+        QVERIFY2(took < 30000, qPrintable(QString::number(took)));
+        QVERIFY(!server.commands("RETR").contains("RETR " + kExe));
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    // Without FTPkey nothing vouches for the installer's size: one announced over 1 GiB is not
+    // fetched, the check ends with "E" and nothing is started.
+    void unsignedInstaller_overTheCap_isRefused() {
+        QVERIFY(site->publishData("newer.ver"));
+        FtpFixture server(site->server.path(), site->serverLog(),
+                          {"--big-retr", kExe, QString::number(kovalt::kMaxUnsignedInstallerBytes + 1)});
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site->writeIni(server.port()));
+
+        const hostile::MemoryWatch memory;
+        TestHost host;
+        host.dir = site->programDir();
+        kovalt::IdFtp ftp;
+        host.Attach(ftp);
+        QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("E"));
+        QCOMPARE(host.events, EndE());
+        QVERIFY(!QFile::exists(site->at(kExe)));
+        QVERIFY(!QFile::exists(site->at(kExe + ".part")));
+        QVERIFY(!QFile::exists(site->at("updlog/kovalt05.log")));
+        QVERIFY2(memory.peakGrowthKb() < hostile::kMemoryBoundKb, qPrintable(QString::number(memory.peakGrowthKb())));
     }
 };
 

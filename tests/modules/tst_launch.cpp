@@ -65,6 +65,14 @@ private slots:
                                          << "\"C:\\K\\a.exe\" \"/x y\"";
         QTest::newRow("unlaunchable: two quotes") << ""
                                                   << "\"\"";
+        // By Windows' rules a backslash before a closing quote escapes it: doubled, the argument
+        // keeps its separator. The program name knows no escapes and is left alone.
+        QTest::newRow("argument ending in a separator") << "C:\\K\\a.exe\" \"C:\\K\\"
+                                                        << "\"C:\\K\\a.exe\" \"C:\\K\\\\\"";
+        QTest::newRow("two such arguments") << "a.exe\" \"C:\\K\\\" \"D:\\"
+                                            << "\"a.exe\" \"C:\\K\\\\\" \"D:\\\\\"";
+        QTest::newRow("backslashes inside an argument stay") << "a.exe\" \"C:\\K\\x y"
+                                                             << "\"a.exe\" \"C:\\K\\x y\"";
     }
     void commandLine() {
         QFETCH(QString, command);
@@ -78,7 +86,15 @@ private slots:
         const QStringList record = Record();
         QCOMPARE(QDir(record.value(0)).canonicalPath(), QDir(m_dir).canonicalPath());
         QCOMPARE(record.mid(2), (QStringList{"first arg", "second"}));
-        QCOMPARE(QDir(QDir::currentPath()).canonicalPath(), QDir(m_dir).canonicalPath());
+        // The new process gets the folder; the caller's own current folder stays.
+        QCOMPARE(QDir::currentPath(), m_startDir);
+    }
+
+    // {path} ends in a separator: an argument that ends in it reaches the module whole.
+    void start_argumentEndingInSeparatorArrivesWhole() {
+        QVERIFY(StartModule(m_dir + "modul.exe\" \"C:\\K\\\" \"" + m_dir));
+        QTRY_VERIFY_WITH_TIMEOUT(Record().size() >= 4, 10000);
+        QCOMPARE(Record().mid(2), (QStringList{"C:\\K\\", m_dir}));
     }
 
     void start_programAloneGetsNoArguments() {

@@ -46,9 +46,13 @@ QString SignWithPython(const QString& installerPath, const QString& outPath, QSt
     return QString::fromLatin1(process.readAllStandardOutput().trimmed());
 }
 
-QStringList EndE() {
-    return {QStringLiteral("progress shown"), QStringLiteral("progress hidden"),
-            QStringLiteral("message Kovalt05: ") + kErrorText, QStringLiteral("progress hidden"),
+// A refused signature has its own warning box naming the reason; other failures the connection's.
+QStringList EndE(const QString& refusedReason = QString()) {
+    const QString box = refusedReason.isEmpty()
+                            ? QStringLiteral("message Kovalt05: ") + kErrorText
+                            : QStringLiteral("warning Kovalt05: Nová verze nebyla nainstalována: instalátor nemá "
+                                             "platný podpis!\rDůvod: ") + refusedReason + u'.';
+    return {QStringLiteral("progress shown"), QStringLiteral("progress hidden"), box, QStringLiteral("progress hidden"),
             QStringLiteral("ready")};
 }
 QStringList EndA(const QString& programDir) {
@@ -108,6 +112,10 @@ private slots:
             << FtpKey() << installer << good << QStringList{QStringLiteral("--big-retr"), kSig, QStringLiteral("5000")}
             << "E"
             << "soubor setupkovalt05.sig je poškozený";
+        // Saved again by an editor that puts a UTF-8 mark first: said as such, not "does not verify".
+        QTest::newRow("signature file with a UTF-8 BOM")
+            << FtpKey() << installer << QByteArray("\xEF\xBB\xBF") + good << QStringList() << "E"
+            << "soubor setupkovalt05.sig začíná značkou BOM (uložte ho jako UTF-8 bez BOM)";
         QTest::newRow("FTPkey not base64") << QString("není klíč") << installer << good << QStringList() << "E"
                                            << "klíč FTPkey v kovalt05.ini je neplatný";
         QTest::newRow("FTPkey of 31 bytes") << QString::fromLatin1(kovalt::PublicKeyOf(kSeed).left(31).toBase64())
@@ -147,7 +155,7 @@ private slots:
         QCOMPARE(kovalt::KontrolaNV(host, ftp), outcome);
 
         const bool handedOff = outcome == QStringLiteral("A");
-        QCOMPARE(host.events, handedOff ? EndA(site.programDir()) : EndE());
+        QCOMPARE(host.events, handedOff ? EndA(site.programDir()) : EndE(logReason));
         QCOMPARE(QFile::exists(site.at(kExe)), handedOff);
         if (handedOff) QCOMPARE(ReadAll(site.at(kExe)), published);
         QCOMPARE(QFile::exists(site.at(kSig)), handedOff && keyed);
@@ -159,8 +167,10 @@ private slots:
         const QString stamp = QStringLiteral("^11\\.12\\.2026 0?9:05:07 - ");
         if (handedOff) {
             QCOMPARE(log.lines.size(), 1);
-            QVERIFY2(QRegularExpression(stamp + QStringLiteral("NOVÁ VERZE programu$")).match(log.lines[0]).hasMatch(),
-                     qPrintable(log.lines[0]));
+            // Without a key the line says that no signature vouched for the installer.
+            const QString end = keyed ? QStringLiteral("NOVÁ VERZE programu$")
+                                      : QStringLiteral("NOVÁ VERZE programu \\(instalátor nebyl podepsán\\)$");
+            QVERIFY2(QRegularExpression(stamp + end).match(log.lines[0]).hasMatch(), qPrintable(log.lines[0]));
         } else if (!logReason.isEmpty()) {
             QCOMPARE(log.lines.size(), 1);
             QVERIFY2(QRegularExpression(stamp + QStringLiteral("NEPLATNÝ PODPIS: ") +

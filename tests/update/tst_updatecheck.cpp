@@ -68,6 +68,7 @@ private slots:
     void stalledTransfer_givesErrorDeletesThePartAndEndsReady_data();
     void stalledTransfer_givesErrorDeletesThePartAndEndsReady();
     void progressPosition_runsOneToHundredAndRound();
+    void handOff_startsTheDownloadedFileByItsFullPath();
 };
 
 void TestUpdateCheck::developerMarker_makesNoConnectionAndWritesNothing() {
@@ -265,9 +266,11 @@ void TestUpdateCheck::handOff_downloadsLogsStartsInstallerAndEnds() {
     QCOMPARE(after.encoding, before.encoding);
     QCOMPARE(after.lines.size(), before.lines.size() + 1);
     QCOMPARE(after.lines.mid(0, before.lines.size()), before.lines);
-    static const QRegularExpression line(QStringLiteral("^11\\.12\\.2026 0?9:05:07 - NOVÁ VERZE programu$"));
+    // No FTPkey: the line says that no signature vouched for the installer.
+    static const QRegularExpression line(
+        QStringLiteral("^11\\.12\\.2026 0?9:05:07 - NOVÁ VERZE programu \\(instalátor nebyl podepsán\\)$"));
     QVERIFY2(line.match(after.lines.last()).hasMatch(), qPrintable(after.lines.last()));
-    QVERIFY(ReadAll(logPath).endsWith("programu\r\n"));
+    QVERIFY(ReadAll(logPath).endsWith(")\r\n"));
 
     // One control connection: login, one CWD, both files in binary (the version file's line ends
     // are the text-file reader's business).
@@ -469,6 +472,48 @@ void TestUpdateCheck::progressPosition_runsOneToHundredAndRound() {
     QCOMPARE(seen, expected);
     QCOMPARE(host.maxPosition, 100);
     QCOMPARE(host.messagePumps, 205);
+}
+
+// The installer that starts is the file that was downloaded, by its full path: a program of the
+// same name in the current folder or on PATH is never taken in its place.
+void TestUpdateCheck::handOff_startsTheDownloadedFileByItsFullPath() {
+    UpdateSite site;
+    QVERIFY(site.prepare());
+    QVERIFY(site.publishData(QStringLiteral("newer.ver")));
+    const QString argdump = qEnvironmentVariable("KOVALT_ARGDUMP");
+    QVERIFY(site.publish(kExe, ReadAll(argdump)));
+    FtpFixture server(site.server.path(), site.serverLog());
+    QVERIFY2(server.ok(), qPrintable(server.error()));
+    QVERIFY(site.writeIni(server.port()));
+
+    QTemporaryDir decoy;
+    QVERIFY(decoy.isValid());
+    QVERIFY(QFile::copy(argdump, decoy.filePath(kExe)));
+    const QString dump = site.server.path() + QStringLiteral("/argdump.out");
+    qputenv("ARGDUMP_OUT", dump.toUtf8());
+    const QString oldCurrent = QDir::currentPath();
+    const QByteArray oldPath = qgetenv("PATH");
+    QVERIFY(QDir::setCurrent(decoy.path()));
+    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(decoy.path())) + QDir::listSeparator().toLatin1() + oldPath);
+    auto restore = qScopeGuard([&] {
+        QDir::setCurrent(oldCurrent);
+        qputenv("PATH", oldPath);
+        qunsetenv("ARGDUMP_OUT");
+    });
+
+    TestHost host;
+    host.dir = site.programDir();
+    host.realStart = true;
+    kovalt::IdFtp ftp;
+    host.Attach(ftp);
+    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("A"));
+    QCOMPARE(host.startedFile, site.at(kExe));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadAll(dump).count('\n') >= 3, 5000);
+    const QStringList lines = QString::fromUtf8(ReadAll(dump)).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(QFileInfo(QDir::fromNativeSeparators(lines.value(1))).canonicalFilePath(),
+             QFileInfo(site.at(kExe)).canonicalFilePath());
+    QCOMPARE(lines.value(2), QStringLiteral("/DIR=") + site.programDir());
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCheck)

@@ -83,6 +83,7 @@ public:
     QDateTime now = QDateTime(QDate(2026, 12, 11), QTime(9, 5, 7), Qt::LocalTime);
     bool realStart = false;
     QStringList events;
+    QString startedFile;
     int position = 0;
     int maxPosition = 0;
     int workCalls = 0;
@@ -105,9 +106,13 @@ public:
     void ShowInformation(const QString& caption, const QString& text) override {
         events << QStringLiteral("message %1: %2").arg(caption, text);
     }
-    bool StartInstaller(const QString& commandLine) override {
+    void ShowWarning(const QString& caption, const QString& text) override {
+        events << QStringLiteral("warning %1: %2").arg(caption, text);
+    }
+    bool StartInstaller(const QString& programPath, const QString& commandLine) override {
         events << QStringLiteral("start ") + commandLine;
-        return realStart ? UpdateHost::StartInstaller(commandLine) : true;
+        startedFile = programPath;
+        return realStart ? UpdateHost::StartInstaller(programPath, commandLine) : true;
     }
     void Terminate() override { events << QStringLiteral("terminate"); }
     QDateTime Now() const override { return now; }

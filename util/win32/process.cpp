@@ -4,7 +4,8 @@
 
 namespace kovalt::win32 {
 
-StartOutcome StartProcess(const std::wstring& commandLine, bool hidden, bool wait) {
+StartOutcome StartProcess(const std::wstring& commandLine, bool hidden, bool wait, const std::wstring& application,
+                          const std::wstring& directory) {
     StartOutcome outcome;
     // CreateProcessW may write into the command line, so it gets a copy of its own.
     std::wstring buffer = commandLine;
@@ -13,8 +14,9 @@ StartOutcome StartProcess(const std::wstring& commandLine, bool hidden, bool wai
     startup.dwFlags = kStartStartupFlags;
     startup.wShowWindow = WORD(hidden ? SW_HIDE : SW_SHOWNORMAL);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, FALSE, kStartCreationFlags, nullptr, nullptr,
-                        &startup, &info)) {
+    if (!CreateProcessW(application.empty() ? nullptr : application.c_str(), buffer.data(), nullptr, nullptr, FALSE,
+                        kStartCreationFlags, nullptr, directory.empty() ? nullptr : directory.c_str(), &startup,
+                        &info)) {
         outcome.error = GetLastError();
         return outcome;
     }

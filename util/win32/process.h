@@ -17,9 +17,13 @@ struct StartOutcome {
     unsigned long exitCode = 0; ///< the process's exit code, when waited for
 };
 
-/// CreateProcessW with no application name: the program is the first item of commandLine, found
-/// by Windows' own rules. The child gets the caller's environment and current directory, its
-/// window SW_SHOWNORMAL or, with hidden, SW_HIDE. With wait, waits without limit for its end.
-StartOutcome StartProcess(const std::wstring& commandLine, bool hidden, bool wait);
+/// CreateProcessW. Without an application name the program is the first item of commandLine,
+/// found by Windows' own rules (the program's folder, the current one, the system's, PATH); with
+/// one, that file is started as it is and looked up nowhere. The child gets the caller's
+/// environment, the directory given (the caller's current one when empty), its window
+/// SW_SHOWNORMAL or, with hidden, SW_HIDE. With wait, waits without limit for its end.
+StartOutcome StartProcess(const std::wstring& commandLine, bool hidden, bool wait,
+                          const std::wstring& application = std::wstring(),
+                          const std::wstring& directory = std::wstring());
 
 } // namespace kovalt::win32
