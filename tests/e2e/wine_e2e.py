@@ -400,6 +400,42 @@ def journey_profile_folders_nowhere_modules_keep_icons(ctx):
         reg(ctx, "add", SHELL_FOLDERS, "/v", "Desktop", "/t", old[1], "/d", old[2], "/f")
 
 
+def restart_wine(ctx):
+    """A new wineserver for the prefix: Wine reads the screen's DPI (LogPixels) when it starts."""
+    env = ctx.wine_env()
+    server = os.environ.get("WINESERVER", "wineserver")
+    subprocess.run([server, "-k"], env=env, timeout=60, check=False)
+    subprocess.run([server, "-w"], env=env, timeout=60, check=False)
+    subprocess.run([server, "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60, check=True)
+    subprocess.run([os.environ.get("WINEBOOT", "wineboot")], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
+def journey_200_percent_whole_bar_scaled_and_drawn_for_its_pixels(ctx):
+    """At 192 dpi the bar is the bar of 96 dpi at twice the size, icons taken at 64 pixels."""
+    desktop = "HKCU\\Control Panel\\Desktop"
+    reg(ctx, "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f")
+    try:
+        restart_wine(ctx)
+        bar = module_bar(ctx)
+        p = bar.start()
+        shot = os.path.join(ctx.artifacts, "wine-200-percent.png")
+        wid = ready_window(ctx, bar, shot)
+        x, y, w, hgt = ctx.display.geometry(wid)
+        ctx.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (w + 40, hgt + 40, max(0, x - 20), max(0, y - 20)),
+                        "+repage", os.path.join(ctx.artifacts, "wine-200-percent-zoom.png"))
+        # Not a 230-pixel column with text twice as high: the whole layout, twice.
+        assert (w, hgt) == (2 * 230, 2 * (3 * PITCH + 35)), "bar size %dx%d" % (w, hgt)
+        for j, colour in enumerate(["red", "blue", "yellow"], start=1):
+            pixels = crop_pixels(ctx.display, shot, x + w - 84, y + 2 * (TILE_TOP + (j - 1) * PITCH + 5), 64, 64)
+            assert sum(near(px, ICON_COLOURS[colour]) for px in pixels) > 4 * 200, (j, colour)
+        kill_bar(p)
+    finally:
+        reg(ctx, "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "96", "/f")
+        restart_wine(ctx)
+
+
 JOURNEYS = [
     journey_modules_show_own_icons_and_start_in_own_folder,
     journey_unreachable_database_notice_enter_exit_zero,
@@ -408,6 +444,7 @@ JOURNEYS = [
     journey_server_mode_double_click_activates_and_modules_follow,
     journey_title_drag_snaps_left_fade_and_next_start_restores,
     journey_profile_folders_nowhere_modules_keep_icons,
+    journey_200_percent_whole_bar_scaled_and_drawn_for_its_pixels,
 ]
 
 
