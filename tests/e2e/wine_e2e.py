@@ -421,15 +421,22 @@ def journey_200_percent_whole_bar_scaled_and_drawn_for_its_pixels(ctx):
         bar = module_bar(ctx)
         p = bar.start()
         shot = os.path.join(ctx.artifacts, "wine-200-percent.png")
-        wid = ready_window(ctx, bar, shot)
+        wid = bar.window(timeout=60)
         x, y, w, hgt = ctx.display.geometry(wid)
-        ctx.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (w + 40, hgt + 40, max(0, x - 20), max(0, y - 20)),
-                        "+repage", os.path.join(ctx.artifacts, "wine-200-percent-zoom.png"))
         # Not a 230-pixel column with text twice as high: the whole layout, twice.
         assert (w, hgt) == (2 * 230, 2 * (3 * PITCH + 35)), "bar size %dx%d" % (w, hgt)
-        for j, colour in enumerate(["red", "blue", "yellow"], start=1):
+
+        def icon(j, colour):
             pixels = crop_pixels(ctx.display, shot, x + w - 84, y + 2 * (TILE_TOP + (j - 1) * PITCH + 5), 64, 64)
-            assert sum(near(px, ICON_COLOURS[colour]) for px in pixels) > 4 * 200, (j, colour)
+            return sum(near(px, ICON_COLOURS[colour]) for px in pixels)
+
+        # The column follows its first tile tile by tile: wait for every tile's icon to fill its square.
+        try:
+            h.wait_until("the icons", lambda: ctx.display.screenshot(shot) or
+                         all(icon(j, c) > 4 * 200 for j, c in enumerate(["red", "blue", "yellow"], start=1)), 60, 0.5)
+        finally:
+            ctx.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (w + 40, hgt + 40, max(0, x - 20),
+                            max(0, y - 20)), "+repage", os.path.join(ctx.artifacts, "wine-200-percent-zoom.png"))
         kill_bar(p)
     finally:
         reg(ctx, "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "96", "/f")
