@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/density.h"
 #include "app/firstpaint.h"
 #include "app/singleinstance.h"
 #include "app/startupwarmup.h"
@@ -12,8 +13,7 @@
 
 int main(int argc, char** argv)
 {
-    // The bar is laid out in pixels and is not scaled with the screen's density.
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    kovalt::ConfigureDensity();
     // Before the application object, so that it runs while Qt starts.
     const kovalt::StartUpWarmUp warmUp;
     kovalt::Application app(argc, argv);

@@ -61,7 +61,7 @@ kovalt::Picture* MakePicture(QWidget* parent, const char* name, const char* art,
 {
     auto* p = new kovalt::Picture(parent);
     p->setObjectName(QLatin1String(name));
-    p->SetPixmap(Art(art));
+    p->SetPixmap(Art(art), QLatin1String(art));
     // Child coordinates count from inside Panel1's one-pixel border.
     p->setGeometry(rect.translated(1, 1));
     if (hand)

@@ -47,6 +47,8 @@ void TForm3::NaplnExe()
     const bool showWhileFilling = m_state == RunState::Filling && !isVisible();
     // Most tiles start the same program; its icon is taken once per build.
     const kovalt::IconBuildCache iconCache;
+    // The icons' scratch files live only while the column is built.
+    const kovalt::IconScratchCleanup iconScratch(kovalt::ProgramDir());
     const int screenHeight = ScreenSize().height();
     tiles.ServerMode = false;
     tiles.First = 0;

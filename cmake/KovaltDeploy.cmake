@@ -1,10 +1,13 @@
 # cmake -DEXES=a.exe|b.exe -DPLUGIN_ROOT=dir -DPLUGINS=platforms/x.dll|... -DSEARCH=dir|dir
-#       -DSYSTEM_DLLS=dir -DOBJDUMP=objdump -DOUT=dir -DZIP=file.zip -P KovaltDeploy.cmake
+#       -DSYSTEM_DLLS=dir -DOBJDUMP=objdump -DOBJCOPY=objcopy -DDEBUG_DIR=dir -DOUT=dir
+#       -DZIP=file.zip -DZIP_FOLDER=name -P KovaltDeploy.cmake
 # Fills OUT with the programs, the plugins (in their subfolders) and every DLL any of them imports,
 # directly or through another DLL, found in SEARCH; imports that are Windows' own (a file of that
-# name in SYSTEM_DLLS, letter case aside) stay out. Then packs OUT into ZIP.
+# name in SYSTEM_DLLS, letter case aside) stay out. The programs in OUT are stripped: their debug
+# information goes to DEBUG_DIR/<program>.debug, which the stripped program names (debug link).
+# Then packs OUT into ZIP, every entry under the top-level folder ZIP_FOLDER.
 cmake_minimum_required(VERSION 3.25)
-foreach(v EXES PLUGIN_ROOT SEARCH SYSTEM_DLLS OBJDUMP OUT ZIP)
+foreach(v EXES PLUGIN_ROOT SEARCH SYSTEM_DLLS OBJDUMP OBJCOPY DEBUG_DIR OUT ZIP ZIP_FOLDER)
     if(NOT DEFINED ${v})
         message(FATAL_ERROR "KovaltDeploy.cmake: ${v} is not set")
     endif()
@@ -25,9 +28,20 @@ set(perms FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 set(queue "")
+file(MAKE_DIRECTORY "${DEBUG_DIR}")
 foreach(exe IN LISTS EXES)
-    file(COPY "${exe}" DESTINATION "${OUT}")
     get_filename_component(name "${exe}" NAME)
+    # The debug information stays in the build folder; the program a user gets is stripped.
+    set(debug "${DEBUG_DIR}/${name}.debug")
+    execute_process(COMMAND "${OBJCOPY}" --only-keep-debug "${exe}" "${debug}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${OBJCOPY} --only-keep-debug ${exe} failed: ${err}")
+    endif()
+    execute_process(COMMAND "${OBJCOPY}" --strip-all "--add-gnu-debuglink=${debug}" "${exe}" "${OUT}/${name}"
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "Stripping ${exe} failed: ${err}")
+    endif()
     list(APPEND queue "${OUT}/${name}")
 endforeach()
 foreach(plugin IN LISTS PLUGINS)
@@ -89,10 +103,17 @@ list(JOIN shipped " " shipped_text)
 message(STATUS "dist: ${OUT}: DLLs ${shipped_text}")
 
 file(REMOVE "${ZIP}")
-file(GLOB_RECURSE entries RELATIVE "${OUT}" "${OUT}/*")
+# The zip unpacks into one folder, ZIP_FOLDER, not loose files among the user's own.
+get_filename_component(zip_dir "${ZIP}" DIRECTORY)
+set(stage "${zip_dir}/zip-stage")
+file(REMOVE_RECURSE "${stage}")
+file(MAKE_DIRECTORY "${stage}")
+file(COPY "${OUT}/" DESTINATION "${stage}/${ZIP_FOLDER}")
+file(GLOB_RECURSE entries RELATIVE "${stage}" "${stage}/${ZIP_FOLDER}/*")
 list(SORT entries)
 execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${ZIP}" --format=zip -- ${entries}
-                WORKING_DIRECTORY "${OUT}" RESULT_VARIABLE rc)
+                WORKING_DIRECTORY "${stage}" RESULT_VARIABLE rc)
+file(REMOVE_RECURSE "${stage}")
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "Packing ${ZIP} failed")
 endif()

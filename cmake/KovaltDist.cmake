@@ -1,8 +1,10 @@
-# Target `dist`: the Windows program folder dist/ (kovalt05.exe, kovalt05-admin.exe, every DLL they
-# import, the Qt plugins the program loads) and its zip, kovalt05-windows-x64.zip.
+# Target `dist`: the Windows program folder dist/ (kovalt05.exe, kovalt05-admin.exe stripped, every
+# DLL they import, the Qt plugins the program loads) and its zip, kovalt05-windows-x64.zip, which
+# holds the folder as Kovalt05/. The programs' debug information stays in dist-debug/.
 # The DLLs come from reading the PE import tables recursively (cmake/KovaltDeploy.cmake), so a
 # library added to the program arrives in the folder without a list to keep.
 find_program(KOVALT_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump REQUIRED)
+find_program(KOVALT_OBJCOPY NAMES x86_64-w64-mingw32-objcopy objcopy REQUIRED)
 # Where a DLL is looked for: the prefix, then the mingw runtime. Windows' own DLLs are named by
 # Wine's copies of them: an import found in neither place nor among those stops the target.
 set(KOVALT_DIST_SEARCH "${KOVALT_WIN_PREFIX}/bin")
@@ -17,6 +19,8 @@ set(KOVALT_WINDOWS_SYSTEM_DLLS "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows" C
     "A folder with Windows' own DLLs by name (Wine's): imports found there are not shipped")
 set(KOVALT_DIST_DIR "${CMAKE_BINARY_DIR}/dist")
 set(KOVALT_DIST_ZIP "${CMAKE_BINARY_DIR}/kovalt05-windows-x64.zip")
+# The programs' debug information (kovalt05.exe.debug, ...), kept here, never shipped.
+set(KOVALT_DIST_DEBUG_DIR "${CMAKE_BINARY_DIR}/dist-debug")
 # The plugins the program loads: the platform, the style, the .ico writer of the icon cache.
 set(KOVALT_DIST_PLUGINS platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll)
 
@@ -31,8 +35,11 @@ add_custom_command(OUTPUT "${KOVALT_DIST_ZIP}"
         "-DSEARCH=${kovalt_dist_search}"
         "-DSYSTEM_DLLS=${KOVALT_WINDOWS_SYSTEM_DLLS}"
         "-DOBJDUMP=${KOVALT_OBJDUMP}"
+        "-DOBJCOPY=${KOVALT_OBJCOPY}"
+        "-DDEBUG_DIR=${KOVALT_DIST_DEBUG_DIR}"
         "-DOUT=${KOVALT_DIST_DIR}"
         "-DZIP=${KOVALT_DIST_ZIP}"
+        "-DZIP_FOLDER=Kovalt05"
         -P "${CMAKE_SOURCE_DIR}/cmake/KovaltDeploy.cmake"
     DEPENDS kovalt05 kovalt05-admin "${CMAKE_SOURCE_DIR}/cmake/KovaltDeploy.cmake"
     COMMENT "Filling dist/ with the Windows program folder and packing kovalt05-windows-x64.zip"

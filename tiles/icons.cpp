@@ -9,8 +9,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QImageWriter>
+#include <QTemporaryFile>
 
 namespace kovalt {
 
@@ -38,7 +40,13 @@ void SetShellIconSource(ShellIconSource source) {
 
 std::optional<ShellIcon> ShellLargeIcon(const QString& path) {
     if (IconSourceOverride()) return IconSourceOverride()(path);
-    return PlatformLargeIcon(path);
+    // The highest ratio of all screens: the picture stays crisp wherever the bar goes.
+    const qreal scale = qApp ? qMax(qreal(1), qApp->devicePixelRatio()) : qreal(1);
+    return PlatformLargeIcon(path, scale);
+}
+
+int LogicalSide(const QImage& image) {
+    return qRound(image.width() / image.devicePixelRatio());
 }
 
 namespace {
@@ -71,31 +79,35 @@ QString BitmapFileFor(const QString& iconame) {
 }
 
 namespace {
-// Rewrites an existing scratch file in place. Emptying a file that holds data makes ext4 (and other
-// file systems with delayed allocation) push it to the disk when it is closed, which would cost a
-// disk write for every tile of the column; the bitmap has the same size for every tile.
-bool OverwriteInPlace(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
-    if (file.write(data) == data.size() && file.resize(data.size())) return true;
-    file.close();
-    QFile::remove(path);
-    return false;
-}
-
-// The icon files are scratch files read back at once; they need no sync to disk, which would
-// cost a disk flush for every tile of the column.
+// The scratch files go to a new temporary file that is then renamed to a name nobody holds (the
+// old file is deleted first): a link planted under the name is neither followed nor written
+// through, and the rename replaces nothing, so no file system pushes the file to the disk. They
+// are read back at once and need no sync to disk either.
 void WriteScratchFile(const QString& path, const QByteArray& data) {
-    if (OverwriteInPlace(path, data)) return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
-        const QString reason = file.errorString();
-        file.close();
-        QFile::remove(path);
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
+    QFile::remove(path);
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    QString reason;
+    if (!file.open() || file.write(data) != data.size() || !file.flush())
+        reason = file.errorString();
+    else if (!file.rename(path))
+        reason = file.errorString();
+    else {
+        file.setAutoRemove(false); // it now is the scratch file itself
+        return;
     }
+    throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), reason));
 }
 } // namespace
+
+void RemoveIconScratchFiles(const QString& programDir) {
+    const QString iconame = InDir(programDir, IconFile);
+    QFile::remove(iconame);
+    QFile::remove(BitmapFileFor(iconame));
+}
+
+IconScratchCleanup::~IconScratchCleanup() {
+    RemoveIconScratchFiles(m_programDir);
+}
 
 IconOutcome ikona(const QString& exename, const QString& iconame, int) {
     if (FileExists(iconame)) QFile::remove(iconame);
@@ -129,6 +141,7 @@ IconOutcome ikona(const QString& exename, const QString& iconame, int) {
         outcome.inFiles = true;
     } catch (const Error&) {
         // A program directory that cannot be written still gives the icon, held in memory.
+        QFile::remove(BitmapFileFor(iconame));
     }
     return outcome;
 }
@@ -138,10 +151,12 @@ int SirkaIkony(const TileList& list, const QString& programDir) {
     for (int j = 1; j <= qBound(0, int(list.Count), MaxTiles); ++j) {
         const IconOutcome outcome = ikona(list.Commands[j], iconame, 0);
         if (outcome.inFiles && FileExists(iconame)) {
-            const QImage bitmap(BitmapFileFor(iconame), "bmp");
-            return bitmap.isNull() ? outcome.image.width() : bitmap.width();
+            // The files hold device pixels; the width is in the window's logical ones.
+            QImage bitmap(BitmapFileFor(iconame), "bmp");
+            bitmap.setDevicePixelRatio(outcome.image.devicePixelRatio());
+            return LogicalSide(bitmap.isNull() ? outcome.image : bitmap);
         }
-        if (outcome.Taken()) return outcome.image.width();
+        if (outcome.Taken()) return LogicalSide(outcome.image);
     }
     return 0;
 }
@@ -160,6 +175,7 @@ bool NastavIkonu(TileColumn& list, int j, const QString& programDir) {
     QImage picture;
     if (outcome.inFiles && FileExists(iconame)) {
         picture.load(iconame, "ico");
+        picture.setDevicePixelRatio(outcome.image.devicePixelRatio());
         QFile::remove(iconame);
     }
     if (picture.isNull()) picture = outcome.image;

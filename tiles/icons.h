@@ -19,12 +19,19 @@ struct ShellIcon {
     QImage colour;
 };
 
-/// The platform's large icon of an existing file (32 x 32 off Windows); none when it gives none.
-std::optional<ShellIcon> PlatformLargeIcon(const QString& path);
+/// The platform's large icon of an existing file (32 x 32 logical pixels off Windows), drawn for
+/// the device pixel ratio scale: its images hold that many pixels per logical pixel and carry it as
+/// their devicePixelRatio. A file that exists always gets one (its type's icon, or a generic
+/// program icon, where the platform has none for the file); none for a missing file.
+std::optional<ShellIcon> PlatformLargeIcon(const QString& path, qreal scale);
 /// Replaces the platform's icon source; an empty function restores it. For tests.
 using ShellIconSource = std::function<std::optional<ShellIcon>(const QString& path)>;
 void SetShellIconSource(ShellIconSource source);
+/// The icon source's icon of path, for the highest device pixel ratio of the screens.
 std::optional<ShellIcon> ShellLargeIcon(const QString& path);
+
+/// The side in logical pixels of an icon image.
+int LogicalSide(const QImage& image);
 
 #ifdef Q_OS_WIN
 /// The icon's colour bitmap (HBITMAP), which then belongs to the caller; the mask is released.
@@ -58,8 +65,24 @@ private:
     bool m_owner = false;
 };
 
+/// Deletes the scratch files "icn.ico" and "icn.bmp" of the program directory.
+void RemoveIconScratchFiles(const QString& programDir);
+
+/// Deletes the scratch files when one build of the column ends, however it ends.
+class IconScratchCleanup {
+public:
+    explicit IconScratchCleanup(QString programDir) : m_programDir(std::move(programDir)) {}
+    ~IconScratchCleanup();
+    IconScratchCleanup(const IconScratchCleanup&) = delete;
+    IconScratchCleanup& operator=(const IconScratchCleanup&) = delete;
+
+private:
+    QString m_programDir;
+};
+
 /// Takes the icon of the program of command exename: deletes iconame, then writes the colour
-/// bitmap to BitmapFileFor(iconame) and the icon to iconame. When those files cannot be written
+/// bitmap to BitmapFileFor(iconame) and the icon to iconame, each through a new temporary file
+/// renamed to a name nobody holds. When those files cannot be written
 /// the icon is still given, in memory only. rozmer is not used.
 IconOutcome ikona(const QString& exename, const QString& iconame, int rozmer);
 

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace kovalt {
@@ -39,8 +40,9 @@ QString TwoDigits(int j) {
 
 } // namespace
 
-QImage ServerNumberPicture(int j) {
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+QImage ServerNumberPicture(int j, qreal ratio) {
+    QImage image(QSize(32, 32) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QFont font = painter.font();
@@ -89,7 +91,8 @@ ServerTileControls MakeServerTile(TileColumn& list, QWidget* form, int j, const 
     TileImage* image = tile.image;
     image->setObjectName(QStringLiteral("icon") + TwoDigits(j));
     image->setGeometry(w - 42, 2, 32, 32);
-    image->SetPicture(ServerNumberPicture(j));
+    // For the densest screen, so the number stays sharp wherever the bar is.
+    image->SetPicture(ServerNumberPicture(j, qApp ? qMax(qreal(1), qApp->devicePixelRatio()) : qreal(1)));
     SetTag(image, j);
     image->installEventFilter(forward);
     list.Icons[j] = image;

@@ -24,8 +24,9 @@ struct ServerTileControls {
 };
 
 /// The number picture of server tile j: 32 x 32, transparent, j in dark green at 20 points,
-/// drawn at x 15 when it has one digit and at x 0 when it has two.
-QImage ServerNumberPicture(int j);
+/// drawn at x 15 when it has one digit and at x 0 when it has two; drawn for the device pixel ratio
+/// ratio (32 x 32 logical pixels, that many device pixels each).
+QImage ServerNumberPicture(int j, qreal ratio = 1.0);
 
 /// Makes server tile j: the panel "butNN" (on the form when placement.shown, else without parent)
 /// at placement.top, the form's width, 42 high, heading Names[j], framed 2 px red when

@@ -142,8 +142,9 @@ private slots:
             QVERIFY(!tiles.Icons[j]->Picture().isNull());
         }
         QCOMPARE(tiles.Tops[26], -1);
+        // The icons' scratch files are gone once the column is built.
         QVERIFY(!QFile::exists(dir->filePath("icn.ico")));
-        QVERIFY(QFile::exists(dir->filePath("icn.bmp")));
+        QVERIFY(!QFile::exists(dir->filePath("icn.bmp")));
         QVERIFY(bar->Timer1->isActive());
     }
 

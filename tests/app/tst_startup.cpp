@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 class TestStartup : public QObject {
@@ -160,6 +162,99 @@ private slots:
             QCOMPARE(p->Pixmap().size(), picture);
             QVERIFY(p->Pixmap().hasAlphaChannel());
         }
+    }
+
+    void pictures_drawnForTheDevicePixelRatio_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("art");
+        QTest::addColumn<qreal>("ratio");
+        const std::pair<const char*, const char*> pictures[] = {{"JvImage1", "ready.png"}, {"JvImage2", "close.png"},
+                                                                {"JvImage3", "up.png"}, {"JvImage4", "down.png"},
+                                                                {"JvImage5", "minimise.png"}};
+        for (const auto& [name, art] : pictures) {
+            for (const qreal ratio : {1.0, 1.5, 2.0})
+                QTest::addRow("%s %d %%", art, int(ratio * 100)) << name << art << ratio;
+        }
+    }
+
+    void pictures_drawnForTheDevicePixelRatio()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, art);
+        QFETCH(qreal, ratio);
+        auto bar = makeBar();
+        auto* picture = bar->findChild<kovalt::Picture*>(name);
+        QVERIFY(picture);
+        // The picture as a screen of that ratio shows it.
+        QImage shown(picture->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        shown.setDevicePixelRatio(ratio);
+        shown.fill(Qt::transparent);
+        picture->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QImage stored(QStringLiteral(":/kovalt05/") + art);
+        // Pixels neither clear nor solid: the soft edge, one pixel wide when drawn for the ratio, about
+        // as wide as the ratio when the stored picture is enlarged.
+        const auto softEdge = [](const QImage& image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const int alpha = qAlpha(image.pixel(x, y));
+                    n += alpha > 24 && alpha < 232;
+                }
+            }
+            return n;
+        };
+        // The same pixels, but for the rounding of premultiplied colours.
+        const auto largestDifference = [](const QImage& a, const QImage& b) {
+            if (a.size() != b.size())
+                return 256;
+            const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            int most = 0;
+            for (int row = 0; row < x.height(); ++row) {
+                for (int col = 0; col < x.width(); ++col) {
+                    const QRgb p = x.pixel(col, row);
+                    const QRgb q = y.pixel(col, row);
+                    most = std::max({most, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
+                                 qAbs(qAlpha(p) - qAlpha(q))});
+                }
+            }
+            return most;
+        };
+        if (ratio == 1.0) {
+            // At 100 % the stored picture, as always.
+            QVERIFY(largestDifference(shown, stored) <= 2);
+            return;
+        }
+        const QImage drawn = kovalt::DrawnPicture(art, ratio).toImage();
+        QCOMPARE(drawn.size(), stored.size() * ratio);
+        // At a whole ratio the drawn picture is shown as it is; at 150 % its pixels cannot all fall on
+        // the screen's (a 15-pixel picture is 22.5 pixels high), which the soft edges below allow for.
+        if (ratio == 2.0)
+            QVERIFY(largestDifference(shown, drawn) <= 2);
+        // Crisper than the stored picture enlarged, as the screen would show it otherwise.
+        QImage enlarged(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        enlarged.setDevicePixelRatio(ratio);
+        enlarged.fill(Qt::transparent);
+        {
+            QPainter painter(&enlarged);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRect(QPoint(), picture->size()), stored);
+        }
+        // At 150 % an edge a whole number of pixels from the picture's corner falls between two of the
+        // screen's pixels either way: there the drawn picture is only no softer.
+        const int soft = softEdge(shown);
+        QVERIFY2(ratio == 2.0 ? soft * 4 <= softEdge(enlarged) * 3 : soft * 10 <= softEdge(enlarged) * 13,
+                 qPrintable(QStringLiteral("%1 soft pixels at %2, %3 enlarged").arg(soft).arg(ratio).arg(softEdge(enlarged))));
+        // The same picture: drawn back at 100 %, it is the stored one within a soft edge's difference.
+        const QImage small = kovalt::DrawnPicture(art, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage reference = stored.convertToFormat(QImage::Format_ARGB32);
+        int differ = 0;
+        for (int y = 0; y < reference.height(); ++y) {
+            for (int x = 0; x < reference.width(); ++x)
+                differ += qAbs(qAlpha(small.pixel(x, y)) - qAlpha(reference.pixel(x, y))) > 128;
+        }
+        QVERIFY2(differ <= reference.width() * reference.height() / 20, qPrintable(QString::number(differ)));
     }
 
     void anchoredControls_followTheBarsSize()

@@ -360,6 +360,90 @@ def journey_title_drag_snaps_left_fade_and_next_start_restores(ctx):
     kill_bar(again)
 
 
+SHELL_FOLDERS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
+
+
+def reg(ctx, *args):
+    return subprocess.run([ctx.args.wine, "reg", *args], env=ctx.wine_env(), stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60, check=True).stdout.decode("utf-8", "replace")
+
+
+def journey_profile_folders_nowhere_modules_keep_icons(ctx):
+    """A profile whose Desktop folder lies on a drive that does not exist: the shell gives no icon
+    for any file, and yet every module whose program exists shows an icon and can be started."""
+    old = [line.split(None, 2) for line in reg(ctx, "query", SHELL_FOLDERS, "/v", "Desktop").splitlines()
+           if line.strip().startswith("Desktop")][0]
+    reg(ctx, "add", SHELL_FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d", "Q:\\nowhere\\Desktop", "/f")
+    try:
+        bar = module_bar(ctx)
+        p = bar.start()
+        shot = os.path.join(ctx.artifacts, "wine-profile-nowhere.png")
+        wid = ready_window(ctx, bar, shot)
+        x, y, w, hgt = ctx.display.geometry(wid)
+
+        def drawn(j):
+            """Pixels of tile j's icon square that the tile's gradient, green to white, does not have:
+            red, blue, yellow or dark ones, as an icon of its own or the generic program icon has."""
+            pixels = crop_pixels(ctx.display, shot, x + w - 42, y + TILE_TOP + (j - 1) * PITCH + 5, 32, 32)
+            return sum(1 for r, g, b in pixels if r > g + 60 or b > g + 60 or max(r, g, b) < 100 or b < min(r, g) - 100)
+
+        h.wait_until("the third tile", lambda: ctx.display.screenshot(shot) or drawn(3) > 100, 30, 0.5)
+        ctx.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (w + 40, hgt + 40, max(0, x - 20), max(0, y - 20)),
+                        "+repage", "-scale", "300%", os.path.join(ctx.artifacts, "wine-profile-nowhere-zoom.png"))
+        # The column of three launchable modules, as with a sound profile: not 70 pixels wide.
+        assert (w, hgt) == (230, 3 * PITCH + 35), "bar size %dx%d" % (w, hgt)
+        assert all(drawn(j) > 100 for j in (1, 2, 3)), [drawn(j) for j in (1, 2, 3)]
+        out = os.path.join(bar.dir, "sklad", "modul2.out")
+        ctx.display.click(x + 60, y + TILE_TOP + PITCH + 30)
+        h.wait_until("the module's record", lambda: os.path.exists(out), 45, 0.2)
+        kill_bar(p)
+    finally:
+        reg(ctx, "add", SHELL_FOLDERS, "/v", "Desktop", "/t", old[1], "/d", old[2], "/f")
+
+
+def restart_wine(ctx):
+    """A new wineserver for the prefix: Wine reads the screen's DPI (LogPixels) when it starts."""
+    env = ctx.wine_env()
+    server = os.environ.get("WINESERVER", "wineserver")
+    subprocess.run([server, "-k"], env=env, timeout=60, check=False)
+    subprocess.run([server, "-w"], env=env, timeout=60, check=False)
+    subprocess.run([server, "-p"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=60, check=True)
+    subprocess.run([os.environ.get("WINEBOOT", "wineboot")], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
+def journey_200_percent_whole_bar_scaled_and_drawn_for_its_pixels(ctx):
+    """At 192 dpi the bar is the bar of 96 dpi at twice the size, icons taken at 64 pixels."""
+    desktop = "HKCU\\Control Panel\\Desktop"
+    reg(ctx, "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "192", "/f")
+    try:
+        restart_wine(ctx)
+        bar = module_bar(ctx)
+        p = bar.start()
+        shot = os.path.join(ctx.artifacts, "wine-200-percent.png")
+        wid = bar.window(timeout=60)
+        x, y, w, hgt = ctx.display.geometry(wid)
+        # Not a 230-pixel column with text twice as high: the whole layout, twice.
+        assert (w, hgt) == (2 * 230, 2 * (3 * PITCH + 35)), "bar size %dx%d" % (w, hgt)
+
+        def icon(j, colour):
+            pixels = crop_pixels(ctx.display, shot, x + w - 84, y + 2 * (TILE_TOP + (j - 1) * PITCH + 5), 64, 64)
+            return sum(near(px, ICON_COLOURS[colour]) for px in pixels)
+
+        # The column follows its first tile tile by tile: wait for every tile's icon to fill its square.
+        try:
+            h.wait_until("the icons", lambda: ctx.display.screenshot(shot) or
+                         all(icon(j, c) > 4 * 200 for j, c in enumerate(["red", "blue", "yellow"], start=1)), 60, 0.5)
+        finally:
+            ctx.display.run("convert", shot, "-crop", "%dx%d+%d+%d" % (w + 40, hgt + 40, max(0, x - 20),
+                            max(0, y - 20)), "+repage", os.path.join(ctx.artifacts, "wine-200-percent-zoom.png"))
+        kill_bar(p)
+    finally:
+        reg(ctx, "add", desktop, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "96", "/f")
+        restart_wine(ctx)
+
+
 JOURNEYS = [
     journey_modules_show_own_icons_and_start_in_own_folder,
     journey_unreachable_database_notice_enter_exit_zero,
@@ -367,6 +451,8 @@ JOURNEYS = [
     journey_update_hands_over_to_installer_in_windows_form,
     journey_server_mode_double_click_activates_and_modules_follow,
     journey_title_drag_snaps_left_fade_and_next_start_restores,
+    journey_profile_folders_nowhere_modules_keep_icons,
+    journey_200_percent_whole_bar_scaled_and_drawn_for_its_pixels,
 ]
 
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -246,6 +247,112 @@ private slots:
         }
         QVERIFY(!QFile::exists(m_dir + "icn.ico"));
         QCOMPARE(QFile::exists(m_dir + "icn.bmp"), width > 0);
+    }
+
+    void scratchFiles_goneWhenTheBuildEnds() {
+        // Left by an earlier start, as every start used to leave its bitmap.
+        Touch(m_dir + "icn.bmp", "old");
+        Touch(m_dir + "icn.ico", "old");
+        {
+            const IconScratchCleanup scratch(m_dir);
+            TileColumn list = Column(2);
+            const int w = SirkaIkony(list, m_dir);
+            QVERIFY(w > 0);
+            for (int j = 1; j <= 2; ++j) QVERIFY(NastavIkonu(list, j, m_dir));
+        }
+        QVERIFY(!QFile::exists(m_dir + "icn.ico"));
+        QVERIFY(!QFile::exists(m_dir + "icn.bmp"));
+        // Nothing else is left either: no temporary file of the writes.
+        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({"p1.exe", "p2.exe"}));
+    }
+
+    void scratchFiles_linkIsReplacedNotWrittenThrough() {
+#ifdef Q_OS_WIN
+        QSKIP("a symbolic link needs a privilege on Windows");
+#else
+        // Another user's links under the scratch names, pointing at files of the user's own.
+        QTemporaryDir elsewhere;
+        const QString bitmapVictim = elsewhere.filePath("notes.txt");
+        const QString iconVictim = elsewhere.filePath("report.txt");
+        Touch(bitmapVictim, "the user's notes");
+        Touch(iconVictim, "the user's report");
+        TileColumn list = Column(1);
+        for (const bool probe : {true, false}) {
+            QFile::remove(m_dir + "icn.bmp");
+            QFile::remove(m_dir + "icn.ico");
+            QVERIFY(QFile::link(bitmapVictim, m_dir + "icn.bmp"));
+            QVERIFY(QFile::link(iconVictim, m_dir + "icn.ico"));
+            if (probe)
+                QCOMPARE(SirkaIkony(list, m_dir), 32);
+            else
+                QVERIFY(NastavIkonu(list, 1, m_dir));
+            for (const auto& [victim, text] : {std::pair{bitmapVictim, QByteArray("the user's notes")},
+                                               std::pair{iconVictim, QByteArray("the user's report")}}) {
+                QFile file(victim);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                QCOMPARE(file.readAll(), text);
+            }
+            QVERIFY(!QFileInfo(m_dir + "icn.bmp").isSymLink());
+            QVERIFY(!QFileInfo(m_dir + "icn.ico").isSymLink());
+        }
+        QVERIFY(!list.Icons[1]->Picture().isNull());
+#endif
+    }
+
+    void highRatio_widthStaysLogicalPictureHoldsEveryPixel_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("100 %") << 1.0;
+        QTest::newRow("150 %") << 1.5;
+        QTest::newRow("200 %") << 2.0;
+    }
+    void highRatio_widthStaysLogicalPictureHoldsEveryPixel() {
+        QFETCH(qreal, ratio);
+        const int pixels = qRound(32 * ratio);
+        SetShellIconSource([ratio, pixels](const QString&) -> std::optional<ShellIcon> {
+            QImage image = Square(pixels, Qt::blue);
+            image.setDevicePixelRatio(ratio);
+            return ShellIcon{image, {}};
+        });
+        TileColumn list = Column(1);
+        QCOMPARE(SirkaIkony(list, m_dir), 32);
+        QVERIFY(NastavIkonu(list, 1, m_dir));
+        const QImage picture = list.Icons[1]->Picture();
+        QCOMPARE(picture.size(), QSize(pixels, pixels));
+        QCOMPARE(picture.devicePixelRatio(), ratio);
+
+        // The desktop's own icon is taken at the ratio too.
+        const std::optional<ShellIcon> desktop = PlatformLargeIcon(m_dir + "p1.exe", ratio);
+        QVERIFY(desktop);
+        QCOMPARE(LogicalSide(desktop->icon), 32);
+#ifndef Q_OS_WIN
+        QCOMPARE(desktop->icon.size(), QSize(pixels, pixels));
+        QCOMPARE(desktop->colour.size(), QSize(pixels, pixels));
+#else
+        // The shell's largest list short of the jumbo one holds 48-pixel icons at 96 dpi.
+        QVERIFY2(desktop->icon.width() >= qMin(pixels, 48), qPrintable(QString::number(desktop->icon.width())));
+#endif
+    }
+
+    void desktopWithoutIcons_existingProgramStillGetsOne() {
+        // A desktop with no icon theme at all: no theme, no search path, no fallback.
+        const QString theme = QIcon::themeName();
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QStringList fallbackPaths = QIcon::fallbackSearchPaths();
+        QIcon::setThemeSearchPaths({m_dir + "nowhere"});
+        QIcon::setFallbackSearchPaths({});
+        QIcon::setThemeName(QStringLiteral("nowhere"));
+        TileColumn list = Column(1);
+        const int w = SirkaIkony(list, m_dir);
+        const bool launchable = NastavIkonu(list, 1, m_dir);
+        const std::optional<ShellIcon> missing = PlatformLargeIcon(m_dir + "missing.exe", 1.0);
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setFallbackSearchPaths(fallbackPaths);
+        QIcon::setThemeName(theme);
+        QVERIFY(w > 0);
+        QVERIFY(launchable);
+        QVERIFY(!list.Icons[1]->Picture().isNull());
+        QVERIFY(!missing);
     }
 
     void ikona_removesStaleIconFileEvenWithoutProgram() {

@@ -141,6 +141,31 @@ private slots:
         QVERIFY2(bottom - top + 1 >= 16, qPrintable(QString("%1..%2").arg(top).arg(bottom)));
     }
 
+
+    void numberPicture_drawnForTheRatio()
+    {
+        // The number at 200 %: twice the pixels, the same ink, not a 32-pixel picture enlarged.
+        const QImage small = kovalt::ServerNumberPicture(7);
+        const QImage large = kovalt::ServerNumberPicture(7, 2.0);
+        QCOMPARE(large.size(), QSize(64, 64));
+        QCOMPARE(large.devicePixelRatio(), 2.0);
+        const auto box = [](const QImage& image) {
+            QRect ink;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > 128)
+                        ink |= QRect(x, y, 1, 1);
+            return ink;
+        };
+        const QRect one = box(small);
+        const QRect two = box(large);
+        QVERIFY(!one.isEmpty());
+        QVERIFY2(qAbs(two.left() - 2 * one.left()) <= 3 && qAbs(two.right() - 2 * one.right() - 1) <= 3 &&
+                     qAbs(two.top() - 2 * one.top()) <= 3 && qAbs(two.bottom() - 2 * one.bottom() - 1) <= 3,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 against %5,%6 %7x%8")
+                                .arg(two.x()).arg(two.y()).arg(two.width()).arg(two.height())
+                                .arg(one.x()).arg(one.y()).arg(one.width()).arg(one.height())));
+    }
     void doubleClickOnCaptionOrPicture_isThePanelsDoubleClick()
     {
         QWidget form;

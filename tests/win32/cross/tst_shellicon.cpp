@@ -2,12 +2,15 @@
 #include "tiles/win32/shellicon.h"
 #include "winhelp.h"
 
+#include <shlobj.h>
+
 #include <vector>
 
 namespace {
 
 using namespace kovalt::test;
 using kovalt::win32::IconColorBitmap;
+using kovalt::win32::IconOrigin;
 using kovalt::win32::ShellIconHandles;
 
 struct BitmapShape {
@@ -111,6 +114,59 @@ TEST(ShellIcon, MissingFileGivesNone) {
     EXPECT_EQ(shell.Colour(), nullptr);
 }
 
+struct FallbackCase {
+    const char* name;
+    IconOrigin first;
+};
+
+void PrintTo(const FallbackCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ShellIconFrom : public ::testing::TestWithParam<FallbackCase> {};
+
+// Each source the bar falls back on gives an existing program a large icon with its colour.
+TEST_P(ShellIconFrom, ExistingProgramGetsALargeIcon) {
+    const int side = GetSystemMetrics(SM_CXICON);
+    const ShellIconHandles shell(ProgramFile(), 0, GetParam().first);
+    ASSERT_TRUE(shell.Icon()) << "no icon from " << GetParam().name << " on";
+    EXPECT_GE(int(shell.Origin()), int(GetParam().first));
+    EXPECT_NE(shell.Origin(), IconOrigin::None);
+    EXPECT_EQ(kovalt::win32::IconSide(shell.Icon()), side);
+    EXPECT_TRUE(shell.Colour());
+    if (shell.Origin() == IconOrigin::Generic) EXPECT_EQ(shell.SystemIndex(), -1);
+    // A missing file gets none from any source: a module without its program is no module.
+    TempFolder folder(L"kovalt-noicon");
+    const ShellIconHandles missing(folder / L"nothing.exe", 0, GetParam().first);
+    EXPECT_EQ(missing.Icon(), nullptr);
+    EXPECT_EQ(missing.Origin(), IconOrigin::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShellIcon, ShellIconFrom,
+                         ::testing::Values(FallbackCase{"File", IconOrigin::File},
+                                           FallbackCase{"FileType", IconOrigin::FileType},
+                                           FallbackCase{"Generic", IconOrigin::Generic}),
+                         [](const ::testing::TestParamInfo<FallbackCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Shown larger than the large icon, an icon comes from the shell's extra-large image list.
+TEST(ShellIcon, LargerSideTakesTheExtraLargeList) {
+    const int large = GetSystemMetrics(SM_CXICON);
+    const ShellIconHandles shell(ProgramFile(), large * 3 / 2);
+    ASSERT_TRUE(shell.Icon());
+    EXPECT_EQ(shell.Origin(), IconOrigin::File);
+    const int side = kovalt::win32::IconSide(shell.Icon());
+    EXPECT_GT(side, large) << "the large icon was kept";
+    const auto shape = ShapeOf(shell.Colour());
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(shape->width, side);
+    // The generic icon is loaded at the side asked for.
+    const ShellIconHandles generic(ProgramFile(), large * 2, IconOrigin::Generic);
+    ASSERT_TRUE(generic.Icon());
+    EXPECT_EQ(kovalt::win32::IconSide(generic.Icon()), large * 2);
+}
+
 TEST(ShellIcon, ColourBitmapIsTheIconsColourWithoutMask) {
     constexpr int side = 32;
     // Colour: a diagonal split of two colours; mask: the left half transparent.
@@ -172,6 +228,64 @@ TEST(ShellIcon, RepeatedUseReleasesWhatItTakes) {
         ASSERT_TRUE(shell.Icon());
     }
     EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), before + 5);
+}
+
+// A profile whose shell folders point nowhere: the shell cannot make its desktop folder, through
+// which it looks at every file, and gives no icon for any file. The user's Desktop folder is set to a
+// drive that does not exist for the test's duration and then restored. It must run in a process of
+// its own (ctest: win32_shellicon_broken_profile), before anything asked the shell for the desktop,
+// and alone in its prefix (RESOURCE_LOCK).
+class BrokenProfile : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* kFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+    void SetUp() override {
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &m_folders),
+                  ERROR_SUCCESS);
+        DWORD size = sizeof m_old;
+        m_had = RegQueryValueExW(m_folders, L"Desktop", nullptr, &m_type, reinterpret_cast<BYTE*>(m_old), &size) ==
+                ERROR_SUCCESS;
+        m_size = size;
+        const std::wstring nowhere = L"Q:\\nowhere\\Desktop";
+        ASSERT_EQ(RegSetValueExW(m_folders, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(nowhere.c_str()),
+                                 DWORD((nowhere.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        if (!m_folders) return;
+        if (m_had)
+            RegSetValueExW(m_folders, L"Desktop", 0, m_type, reinterpret_cast<const BYTE*>(m_old), m_size);
+        else
+            RegDeleteValueW(m_folders, L"Desktop");
+        RegCloseKey(m_folders);
+    }
+
+private:
+    HKEY m_folders = nullptr;
+    bool m_had = false;
+    DWORD m_type = REG_EXPAND_SZ;
+    DWORD m_size = 0;
+    wchar_t m_old[MAX_PATH * 2] = {};
+};
+
+TEST_F(BrokenProfile, ExistingProgramStillGetsAnIcon) {
+    // The fault reproduced: the shell itself gives no icon here.
+    SHFILEINFOW info{};
+    SHGetFileInfoW(ProgramFile().c_str(), 0, &info, sizeof info, kovalt::win32::kShellIconFlags);
+    if (info.hIcon) DestroyIcon(info.hIcon);
+    IShellFolder* desktop = nullptr;
+    const HRESULT made = SHGetDesktopFolder(&desktop);
+    if (desktop) desktop->Release();
+    ASSERT_TRUE(FAILED(made) && !info.hIcon) << "the profile here still gives the shell its desktop";
+
+    const int side = GetSystemMetrics(SM_CXICON);
+    const ShellIconHandles shell(ProgramFile());
+    ASSERT_TRUE(shell.Icon()) << "an existing program without an icon";
+    EXPECT_NE(shell.Origin(), IconOrigin::File);
+    EXPECT_EQ(kovalt::win32::IconSide(shell.Icon()), side);
+    EXPECT_TRUE(shell.Colour());
+    TempFolder folder(L"kovalt-noicon");
+    EXPECT_EQ(ShellIconHandles(folder / L"nothing.exe").Icon(), nullptr);
 }
 
 } // namespace
