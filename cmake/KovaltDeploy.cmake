@@ -1,8 +1,9 @@
 # cmake -DEXES=a.exe|b.exe -DPLUGIN_ROOT=dir -DPLUGINS=platforms/x.dll|... -DSEARCH=dir|dir
-#       -DSYSTEM_DLLS=dir -DOBJDUMP=objdump -DOUT=dir -DZIP=file.zip -P KovaltDeploy.cmake
+#       -DSYSTEM_DLLS=dir -DOBJDUMP=objdump -DOUT=dir -DZIP=file.zip [-DSIGN=command|args] -P KovaltDeploy.cmake
 # Fills OUT with the programs, the plugins (in their subfolders) and every DLL any of them imports,
 # directly or through another DLL, found in SEARCH; imports that are Windows' own (a file of that
-# name in SYSTEM_DLLS, letter case aside) stay out. Then packs OUT into ZIP.
+# name in SYSTEM_DLLS, letter case aside) stay out. SIGN, followed by the programs of OUT, signs them
+# (Authenticode, last, once the files are final). Then packs OUT into ZIP.
 cmake_minimum_required(VERSION 3.25)
 foreach(v EXES PLUGIN_ROOT SEARCH SYSTEM_DLLS OBJDUMP OUT ZIP)
     if(NOT DEFINED ${v})
@@ -10,7 +11,7 @@ foreach(v EXES PLUGIN_ROOT SEARCH SYSTEM_DLLS OBJDUMP OUT ZIP)
     endif()
 endforeach()
 
-foreach(v EXES PLUGINS SEARCH)
+foreach(v EXES PLUGINS SEARCH SIGN)
     string(REPLACE "|" ";" ${v} "${${v}}")
 endforeach()
 
@@ -87,6 +88,18 @@ endwhile()
 list(SORT shipped)
 list(JOIN shipped " " shipped_text)
 message(STATUS "dist: ${OUT}: DLLs ${shipped_text}")
+
+if(SIGN)
+    set(programs "")
+    foreach(exe IN LISTS EXES)
+        get_filename_component(name "${exe}" NAME)
+        list(APPEND programs "${OUT}/${name}")
+    endforeach()
+    execute_process(COMMAND ${SIGN} ${programs} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "Signing the programs of ${OUT} failed")
+    endif()
+endif()
 
 file(REMOVE "${ZIP}")
 file(GLOB_RECURSE entries RELATIVE "${OUT}" "${OUT}/*")
