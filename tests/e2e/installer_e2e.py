@@ -12,6 +12,7 @@ The journeys share one Wine prefix, made afresh for each run (so Apps & features
 each journey installs into a program folder of its own.
 """
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -178,7 +179,7 @@ def journey_first_install_silent_keeps_site_files_and_bar_starts(ctx):
     assert installed == release, (installed, release)
     with open(os.path.join(folder, "updlog", "kovalt05.log"), "rb") as f:
         log = f.read().decode("cp1250")
-    assert log.endswith(" - INSTALACE %s: v pořádku\r\n" % release) and log.count("\r\n") == 1, log
+    assert re.fullmatch(r"\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d - INSTALACE %s: v pořádku\r\n" % re.escape(release), log), log
     assert not [n for n in os.listdir(folder) if n.startswith(".kovalt05")], os.listdir(folder)
     entry = uninstall_entry(ctx)
     assert entry and entry.get("InstallLocation") == w.win_path(folder), entry
