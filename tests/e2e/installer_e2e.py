@@ -155,9 +155,18 @@ def bar_windows_of(ctx, folder):
     return found
 
 
+def ready_picture(ctx, wid, shot):
+    """True when the bar's bottom strip shows the ready picture: its white inside, which the plain
+    panel and the hidden picture lack."""
+    x, y, width, hgt = ctx.display.geometry(wid)
+    ctx.display.screenshot(shot)
+    pixels = w.crop_pixels(ctx.display, shot, x, y + hgt - 30, width, 30)
+    return sum(w.near(px, (255, 255, 255), 10) for px in pixels) > 100
+
+
 def wait_ready(ctx, bar, p, shot):
     wid = bar.window(p, timeout=60)
-    h.wait_until("the ready indicator", lambda: w.ready_shown(ctx, wid, shot), 60, 0.5)
+    h.wait_until("the ready indicator", lambda: ready_picture(ctx, wid, shot), 60, 0.5)
     return wid
 
 
@@ -289,9 +298,16 @@ def journey_round_trip_publish_check_install_v2_restart(ctx):
         expected = ["Verze programu: " + release_v2, "Verze internet: " + release_v2]
         h.wait_until("v2's check", lambda: os.path.exists(os.path.join(folder, "verze.log")) and read(
             os.path.join(folder, "verze.log")).decode("cp1250").splitlines() == expected, 90, 0.5)
+        # Its session with the update server ended without fetching the installer: outcome N, no
+        # message; the bar is then ready (the progress bar gone).
+        ftp_log = os.path.join(root, "ftp.log")
+        h.wait_until("v2's update session to end", lambda: read(ftp_log).count(b"DISCONNECT") >= 2, 60, 0.3)
+        commands = read(ftp_log).decode("utf-8").splitlines()
+        assert commands.count("RETR setupkovalt05.exe") == 1 and commands.count("RETR setupkovalt05.ver") == 2, \
+            commands
         wid2 = h.wait_until("v2's window", lambda: (ctx.display.windows(pid2) or [None])[0], 30)
         shot = os.path.join(ctx.artifacts, "installer-round-trip-v2.png")
-        h.wait_until("v2 ready", lambda: w.ready_shown(ctx, wid2, shot), 60, 0.5)
+        h.wait_until("v2 ready", lambda: ready_picture(ctx, wid2, shot), 60, 0.5)
         assert not [x for x in ctx.display.windows(pid2) if ctx.display.geometry(x)[2] > 300], "a message box"
         assert site_files(folder) == before, "a site file changed"
         with open(os.path.join(folder, "updlog", "kovalt05.log"), "rb") as f:
