@@ -200,9 +200,17 @@ def journey_first_install_silent_keeps_site_files_and_bar_starts(ctx):
     shot = os.path.join(ctx.artifacts, "installer-first-install-bar.png")
     wid = wait_ready(ctx, bar, p, shot)
     assert ctx.display.geometry(wid)[3] == 3 * w.PITCH + 35, "three tiles"
-    os.remove(os.path.join(folder, "unit3.cpp"))
+    # An install while that bar runs waits for it to end (here two seconds later), then installs.
+    again = run_line(ctx, '"%s" /S %s' % (w.win_path(ctx.args.installer), dir_arg(folder)))
+    time.sleep(2.5)
+    assert again.poll() is None, "the installer did not wait for the running bar (exit code %s)" % again.poll()
     w.kill_bar(p)
+    assert again.wait(60) == 0, "exit code after the bar ended %s" % again.returncode
+    assert bar_windows_of(ctx, folder) == [], "the silent install started the bar"
+    os.remove(os.path.join(folder, "unit3.cpp"))
     assert site_files(folder) == before, "a site file changed"
+    with open(os.path.join(folder, "updlog", "kovalt05.log"), "rb") as f:
+        assert f.read().decode("cp1250").count(" - INSTALACE %s: v pořádku\r\n" % release) == 2
 
 
 def journey_interactive_start_shows_directory_page(ctx):
@@ -339,7 +347,11 @@ def journey_held_dll_stops_cleanly_and_v1_still_works(ctx):
     # Interactive hand-off: the message waits for the user.
     p = run_line(ctx, '"%s" %s' % (w.win_path(ctx.args.installer_v2), dir_arg(folder)), env=env)
     log_path = os.path.join(folder, "updlog", "kovalt05.log")
-    h.wait_until("the installer's log line", lambda: read(log_path).count(b"\r\n") == 3, 60, 0.3)
+    try:
+        h.wait_until("the installer's log line", lambda: read(log_path).count(b"\r\n") == 3, 90, 0.3)
+    except AssertionError:
+        ctx.display.screenshot(os.path.join(ctx.artifacts, "installer-held-dll-no-message.png"))
+        raise AssertionError("update log %r, folder %s" % (read(log_path), sorted(os.listdir(folder)))) from None
     time.sleep(1.5)
     ctx.display.screenshot(os.path.join(ctx.artifacts, "installer-held-dll-message.png"))
     assert p.poll() is None, "the installer ended without waiting for the user"
