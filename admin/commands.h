@@ -26,5 +26,9 @@ int KeyGen(const QString& file);
 /// Signs dir's setupkovalt05.exe for the version of dir's setupkovalt05.ver with the secret key of
 /// keyFile, writing dir's setupkovalt05.sig.
 int Sign(const QString& keyFile, const QString& dir);
+/// Writes a release into outDir: installer as setupkovalt05.exe, setupkovalt05.ver announcing the
+/// date of program by the bar's rule and, with keyFile, setupkovalt05.sig. Refuses a release that
+/// is not newer than outDir's version file, and an installer that does not carry that release.
+int Publish(const QString& keyFile, const QString& program, const QString& installer, const QString& outDir);
 
 } // namespace kovalt::admin

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 using namespace kovalt::admin;
 
@@ -49,12 +50,21 @@ Commands:
                        signs RELEASE/setupkovalt05.exe for the version of
                        RELEASE/setupkovalt05.ver and writes
                        RELEASE/setupkovalt05.sig
+  publish [--key FILE] --program PROGRAM --installer INSTALLER --out DIR
+                       writes a release into DIR: INSTALLER as
+                       setupkovalt05.exe, setupkovalt05.ver announcing the
+                       date of PROGRAM (as the bar reads its own) and, with
+                       --key, setupkovalt05.sig; refuses a release not newer
+                       than the one in DIR; prints what to upload
 
 Options:
   --dir DIR            the program directory (default: the folder of this
                        program)
   --test               with activate: test the connection afterwards
-  --key FILE           with sign: the secret key file of keygen
+  --key FILE           with sign and publish: the secret key file of keygen
+  --program FILE       with publish: the release's kovalt05.exe
+  --installer FILE     with publish: the release's setupkovalt05.exe
+  --out DIR            with publish: the release folder
   -h, --help           this text
 
 Exit status: 0 success, 1 the checked thing fails (connection, update server),
@@ -67,6 +77,9 @@ struct Invocation {
     QStringList arguments;
     QString dir;
     QString key;
+    QString program;
+    QString installer;
+    QString out;
     bool test = false;
     bool help = false;
 };
@@ -78,7 +91,10 @@ Invocation Parse(const QStringList& args) {
     const QCommandLineOption testOption(QStringLiteral("test"));
     const QCommandLineOption keyOption(QStringLiteral("key"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({dirOption, testOption, keyOption, helpOption});
+    const QCommandLineOption programOption(QStringLiteral("program"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption installerOption(QStringLiteral("installer"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption outOption(QStringLiteral("out"), QString(), QStringLiteral("DIR"));
+    parser.addOptions({dirOption, testOption, keyOption, programOption, installerOption, outOption, helpOption});
     if (!parser.parse(args)) throw UsageError(parser.errorText());
 
     Invocation call;
@@ -90,6 +106,15 @@ Invocation Parse(const QStringList& args) {
     if (parser.values(keyOption).size() > 1) throw UsageError(QStringLiteral("--key is given more than once"));
     call.key = parser.value(keyOption);
     if (parser.isSet(keyOption) && call.key.isEmpty()) throw UsageError(QStringLiteral("--key needs a file"));
+    const auto single = [&](const QCommandLineOption& option, QString* value) {
+        const QString name = QStringLiteral("--") + option.names().first();
+        if (parser.values(option).size() > 1) throw UsageError(name + QStringLiteral(" is given more than once"));
+        *value = parser.value(option);
+        if (parser.isSet(option) && value->isEmpty()) throw UsageError(name + QStringLiteral(" needs a value"));
+    };
+    single(programOption, &call.program);
+    single(installerOption, &call.installer);
+    single(outOption, &call.out);
     QStringList positional = parser.positionalArguments();
     if (call.help) return call;
     if (positional.isEmpty()) throw UsageError(QStringLiteral("no command given"));
@@ -100,7 +125,9 @@ Invocation Parse(const QStringList& args) {
                                    QStringLiteral("test-connection"), QStringLiteral("modules"),
                                    QStringLiteral("check-update")};
     // keygen and sign work on the publisher's files, not on a program directory.
-    const bool publishing = call.command == QStringLiteral("keygen") || call.command == QStringLiteral("sign");
+    const bool publish = call.command == QStringLiteral("publish");
+    const bool publishing =
+        call.command == QStringLiteral("keygen") || call.command == QStringLiteral("sign") || publish;
     if (call.command == QStringLiteral("activate")) {
         if (call.arguments.size() != 1) throw UsageError(QStringLiteral("activate needs exactly one server name"));
     } else if (call.command == QStringLiteral("keygen")) {
@@ -108,6 +135,11 @@ Invocation Parse(const QStringList& args) {
     } else if (call.command == QStringLiteral("sign")) {
         if (call.arguments.size() != 1) throw UsageError(QStringLiteral("sign needs exactly one release folder"));
         if (call.key.isEmpty()) throw UsageError(QStringLiteral("sign needs --key FILE"));
+    } else if (publish) {
+        if (!call.arguments.isEmpty()) throw UsageError(QStringLiteral("publish takes no arguments, only options"));
+        for (const auto& [value, name] : {std::pair{call.program, "--program FILE"},
+                                          std::pair{call.installer, "--installer FILE"}, std::pair{call.out, "--out DIR"}})
+            if (value.isEmpty()) throw UsageError(QStringLiteral("publish needs ") + QString::fromLatin1(name));
     } else if (plain.contains(call.command)) {
         if (!call.arguments.isEmpty()) throw UsageError(QStringLiteral("%1 takes no arguments").arg(call.command));
     } else {
@@ -115,8 +147,10 @@ Invocation Parse(const QStringList& args) {
     }
     if (call.test && call.command != QStringLiteral("activate"))
         throw UsageError(QStringLiteral("--test applies only to activate"));
-    if (!call.key.isEmpty() && call.command != QStringLiteral("sign"))
-        throw UsageError(QStringLiteral("--key applies only to sign"));
+    if (!call.key.isEmpty() && call.command != QStringLiteral("sign") && !publish)
+        throw UsageError(QStringLiteral("--key applies only to sign and publish"));
+    if (!publish && (!call.program.isEmpty() || !call.installer.isEmpty() || !call.out.isEmpty()))
+        throw UsageError(QStringLiteral("--program, --installer and --out apply only to publish"));
     if (publishing && !call.dir.isEmpty())
         throw UsageError(QStringLiteral("--dir does not apply to %1").arg(call.command));
     return call;
@@ -135,6 +169,7 @@ QString ProgramDirectory(const QString& given) {
 int Run(const Invocation& call) {
     if (call.command == QStringLiteral("keygen")) return KeyGen(call.arguments.first());
     if (call.command == QStringLiteral("sign")) return Sign(call.key, call.arguments.first());
+    if (call.command == QStringLiteral("publish")) return Publish(call.key, call.program, call.installer, call.out);
     const QString dir = ProgramDirectory(call.dir);
     if (call.command == QStringLiteral("servers")) return Servers(dir);
     if (call.command == QStringLiteral("activate")) return Activate(dir, call.arguments.first(), call.test);

@@ -1,4 +1,4 @@
-// keygen and sign: the publisher's side of signed updates.
+// keygen, sign and publish: the publisher's side of updates.
 #include "commands.h"
 #include "output.h"
 
@@ -50,6 +50,39 @@ SignedRelease HashFile(const QString& path) {
     release.sha256 = hash.Final();
     return release;
 }
+
+std::optional<QByteArray> ReadKey(const QString& keyFile) {
+    const std::optional<QByteArray> seed = ParseSecretKeyFile(ReadSmallFile(keyFile, 4096));
+    if (!seed) throw Error(QStringLiteral("\"%1\" is not a key file of kovalt05-admin keygen").arg(Shown(keyFile)));
+    return seed;
+}
+
+// The signature file for release, checked as the bar will check it.
+QByteArray SignedText(const SignedRelease& release, const QByteArray& seed) {
+    const QByteArray signatureFile = SignatureFileText(release, seed);
+    SignedRelease check;
+    if (signatureFile.isEmpty() || ReadSignatureFile(signatureFile, PublicKeyOf(seed), &check) != SignatureFault::None ||
+        ReleaseLine(check) != ReleaseLine(release))
+        throw Error(QStringLiteral("the signature cannot be made: ") + FaultText(SignatureFault::NoCrypto));
+    return signatureFile;
+}
+
+// The installer's build writes the release it installs into its version information (UTF-16, as
+// every string there): an installer made from another program would give the installed program
+// another date than the version file announces, and the bar would update again and again.
+bool CarriesRelease(const QString& installer, const QString& version) {
+    QFile file(installer);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(Shown(installer), file.errorString()));
+    const QByteArray wanted(reinterpret_cast<const char*>(version.utf16()), version.size() * 2);
+    QByteArray window;
+    for (;;) {
+        const QByteArray piece = file.read(1 << 20);
+        if (piece.isEmpty()) return false;
+        window = window.right(wanted.size()) + piece;
+        if (window.contains(wanted)) return true;
+    }
+}
 } // namespace
 
 int KeyGen(const QString& file) {
@@ -82,8 +115,7 @@ int KeyGen(const QString& file) {
 }
 
 int Sign(const QString& keyFile, const QString& dir) {
-    const std::optional<QByteArray> seed = ParseSecretKeyFile(ReadSmallFile(keyFile, 4096));
-    if (!seed) throw Error(QStringLiteral("\"%1\" is not a key file of kovalt05-admin keygen").arg(Shown(keyFile)));
+    const std::optional<QByteArray> seed = ReadKey(keyFile);
     const QString folder = QDir(dir).absolutePath() + u'/';
 
     // The version exactly as the bar takes it from this version file.
@@ -98,18 +130,84 @@ int Sign(const QString& keyFile, const QString& dir) {
     SignedRelease release = HashFile(folder + kInstaller);
     release.fileName = kInstaller;
     release.version = version;
-    const QByteArray signatureFile = SignatureFileText(release, *seed);
-    const QByteArray publicKey = PublicKeyOf(*seed);
     // What goes out must be what the bar accepts.
-    SignedRelease check;
-    if (signatureFile.isEmpty() || ReadSignatureFile(signatureFile, publicKey, &check) != SignatureFault::None ||
-        ReleaseLine(check) != ReleaseLine(release))
-        throw Error(QStringLiteral("the signature cannot be made: ") + FaultText(SignatureFault::NoCrypto));
+    const QByteArray signatureFile = SignedText(release, *seed);
+    const QByteArray publicKey = PublicKeyOf(*seed);
     WriteFileAtomic(folder + kSignatureFile, signatureFile);
 
     PrintLine(QStringLiteral("signed") + kTab + release.fileName + kTab + QString::number(release.size) + kTab +
               QString::fromLatin1(release.sha256.toHex()) + kTab + release.version);
     PrintLine(FtpKeyLine(publicKey));
+    return ExitOk;
+}
+
+int Publish(const QString& keyFile, const QString& program, const QString& installer, const QString& outDir) {
+    std::optional<QByteArray> seed;
+    if (!keyFile.isEmpty()) seed = ReadKey(keyFile);
+    if (!QFileInfo(program).isFile()) throw Error(QStringLiteral("program file not found: %1").arg(Shown(program)));
+    if (!QFileInfo(installer).isFile())
+        throw Error(QStringLiteral("installer not found: %1").arg(Shown(installer)));
+
+    // The release is the program's date exactly as the bar reads its own, so the installed program
+    // announces the same version and the next check finds nothing newer.
+    const QString version = ProgramFileVersion(program);
+    if (!CarriesRelease(installer, version))
+        throw Error(QStringLiteral("\"%1\" does not install release %2 of \"%3\": build the installer again from "
+                                   "this program")
+                        .arg(Shown(installer), version, Shown(program)));
+
+    if (!QDir().mkpath(outDir)) throw Error(QStringLiteral("Cannot create folder \"%1\".").arg(Shown(outDir)));
+    const QString folder = QDir(outDir).absolutePath() + u'/';
+    const QString versionPath = folder + kVersionFile;
+    if (QFileInfo::exists(versionPath)) {
+        ReadSmallFile(versionPath, kMaxVersionFileBytes);
+        const QString published = RemoteVersion(ReadVersionFile(versionPath).lines);
+        if (!IsNewerVersion(version, published))
+            throw Error(QStringLiteral("release %1 is not newer than release %2 of \"%3\"; workstations would not "
+                                       "install it")
+                            .arg(version, published, Shown(versionPath)));
+    }
+
+    SignedRelease release = HashFile(installer);
+    release.fileName = kInstaller;
+    release.version = version;
+    const QByteArray versionFile =
+        (QStringLiteral("Kovalt05\r\n") + kInstaller + kTab + QString::number(release.size) + kTab + version +
+         QStringLiteral("\r\n"))
+            .toLatin1();
+    const QByteArray signatureFile = seed ? SignedText(release, *seed) : QByteArray();
+
+    // The installer first and the version file last: until the new version is announced, no
+    // workstation asks for the rest. A copy onto itself (publishing in place) keeps the file.
+    if (QFileInfo(installer).canonicalFilePath() != QFileInfo(folder + kInstaller).canonicalFilePath()) {
+        QFile source(installer);
+        if (!source.open(QIODevice::ReadOnly))
+            throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(Shown(installer), source.errorString()));
+        const QByteArray bytes = source.readAll();
+        if (bytes.size() != release.size)
+            throw Error(QStringLiteral("\"%1\" changed while it was published").arg(Shown(installer)));
+        WriteFileAtomic(folder + kInstaller, bytes);
+    }
+    if (seed) {
+        WriteFileAtomic(folder + kSignatureFile, signatureFile);
+    } else if (QFileInfo::exists(folder + kSignatureFile) && !QFile::remove(folder + kSignatureFile)) {
+        // An older release's signature would only make workstations with FTPkey refuse this one.
+        throw Error(QStringLiteral("Cannot delete file \"%1\".").arg(Shown(folder + kSignatureFile)));
+    }
+    WriteFileAtomic(versionPath, versionFile);
+
+    PrintLine(QStringLiteral("published") + kTab + version + kTab + kInstaller + kTab + QString::number(release.size) +
+              kTab + QString::fromLatin1(release.sha256.toHex()));
+    // What goes to the update server's FTPdir, in this order.
+    PrintLine(QStringLiteral("upload") + kTab + Shown(folder + kInstaller));
+    if (seed) PrintLine(QStringLiteral("upload") + kTab + Shown(folder + kSignatureFile));
+    PrintLine(QStringLiteral("upload") + kTab + Shown(versionPath));
+    if (seed)
+        PrintLine(FtpKeyLine(PublicKeyOf(*seed)));
+    else
+        PrintError(QStringLiteral("kovalt05-admin: warning: no --key, so no %1: workstations with FTPkey in %2 will "
+                                  "refuse this release")
+                       .arg(kSignatureFile, ProgramFiles::Settings()));
     return ExitOk;
 }
 

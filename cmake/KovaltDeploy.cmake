@@ -1,10 +1,11 @@
 # cmake -DEXES=a.exe|b.exe -DPLUGIN_ROOT=dir -DPLUGINS=platforms/x.dll|... -DSEARCH=dir|dir
 #       -DSYSTEM_DLLS=dir -DOBJDUMP=objdump -DOBJCOPY=objcopy -DDEBUG_DIR=dir -DOUT=dir
-#       -DZIP=file.zip -DZIP_FOLDER=name -P KovaltDeploy.cmake
+#       -DZIP=file.zip -DZIP_FOLDER=name [-DSIGN=command|args] -P KovaltDeploy.cmake
 # Fills OUT with the programs, the plugins (in their subfolders) and every DLL any of them imports,
 # directly or through another DLL, found in SEARCH; imports that are Windows' own (a file of that
 # name in SYSTEM_DLLS, letter case aside) stay out. The programs in OUT are stripped: their debug
 # information goes to DEBUG_DIR/<program>.debug, which the stripped program names (debug link).
+# SIGN, followed by the programs of OUT, signs them (Authenticode, last, once the files are final).
 # Then packs OUT into ZIP, every entry under the top-level folder ZIP_FOLDER.
 cmake_minimum_required(VERSION 3.25)
 foreach(v EXES PLUGIN_ROOT SEARCH SYSTEM_DLLS OBJDUMP OBJCOPY DEBUG_DIR OUT ZIP ZIP_FOLDER)
@@ -13,7 +14,7 @@ foreach(v EXES PLUGIN_ROOT SEARCH SYSTEM_DLLS OBJDUMP OBJCOPY DEBUG_DIR OUT ZIP 
     endif()
 endforeach()
 
-foreach(v EXES PLUGINS SEARCH)
+foreach(v EXES PLUGINS SEARCH SIGN)
     string(REPLACE "|" ";" ${v} "${${v}}")
 endforeach()
 
@@ -101,6 +102,18 @@ endwhile()
 list(SORT shipped)
 list(JOIN shipped " " shipped_text)
 message(STATUS "dist: ${OUT}: DLLs ${shipped_text}")
+
+if(SIGN)
+    set(programs "")
+    foreach(exe IN LISTS EXES)
+        get_filename_component(name "${exe}" NAME)
+        list(APPEND programs "${OUT}/${name}")
+    endforeach()
+    execute_process(COMMAND ${SIGN} ${programs} RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "Signing the programs of ${OUT} failed")
+    endif()
+endif()
 
 file(REMOVE "${ZIP}")
 # The zip unpacks into one folder, ZIP_FOLDER, not loose files among the user's own.

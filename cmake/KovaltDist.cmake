@@ -27,6 +27,11 @@ set(KOVALT_DIST_PLUGINS platforms/qwindows.dll styles/qwindowsvistastyle.dll ima
 # Lists travel to the script with "|" between items.
 string(REPLACE ";" "|" kovalt_dist_plugins "${KOVALT_DIST_PLUGINS}")
 string(REPLACE ";" "|" kovalt_dist_search "${KOVALT_DIST_SEARCH}")
+include(${CMAKE_CURRENT_LIST_DIR}/KovaltAuthenticode.cmake)
+string(REPLACE ";" "|" kovalt_dist_sign "${KOVALT_AUTHENTICODE_COMMAND}")
+if(NOT KOVALT_SIGN_PKCS12)
+    set(kovalt_dist_sign "")
+endif()
 add_custom_command(OUTPUT "${KOVALT_DIST_ZIP}"
     COMMAND "${CMAKE_COMMAND}"
         "-DEXES=$<TARGET_FILE:kovalt05>|$<TARGET_FILE:kovalt05-admin>"
@@ -40,8 +45,9 @@ add_custom_command(OUTPUT "${KOVALT_DIST_ZIP}"
         "-DOUT=${KOVALT_DIST_DIR}"
         "-DZIP=${KOVALT_DIST_ZIP}"
         "-DZIP_FOLDER=Kovalt05"
+        "-DSIGN=${kovalt_dist_sign}"
         -P "${CMAKE_SOURCE_DIR}/cmake/KovaltDeploy.cmake"
-    DEPENDS kovalt05 kovalt05-admin "${CMAKE_SOURCE_DIR}/cmake/KovaltDeploy.cmake"
+    DEPENDS kovalt05 kovalt05-admin "${CMAKE_SOURCE_DIR}/cmake/KovaltDeploy.cmake" "${CMAKE_SOURCE_DIR}/cmake/KovaltSign.cmake"
     COMMENT "Filling dist/ with the Windows program folder and packing kovalt05-windows-x64.zip"
     VERBATIM)
 # Part of every build: the Windows journeys run the program from this folder, as a user would.

@@ -108,7 +108,11 @@ QString UpdateHost::ProgramDirectory() const {
 }
 
 QString LocalVersion(const QString& programDir) {
-    return LocalVersionText(FromDateTime(FileDateTimeOf(programDir + ProgramFiles::Program())));
+    return ProgramFileVersion(programDir + ProgramFiles::Program());
+}
+
+QString ProgramFileVersion(const QString& programFile) {
+    return LocalVersionText(FromDateTime(FileDateTimeOf(programFile)));
 }
 
 bool HasDeveloperMarker(const QString& programDir) {

@@ -88,6 +88,9 @@ QString RefusedSignatureText(SignatureFault fault);
 QString SignatureLogLine(const QDateTime& now, const QString& reason);
 /// The local version: the date of "kovalt05.exe" in programDir (with trailing separator) as LocalVersionText.
 QString LocalVersion(const QString& programDir);
+/// The version a program file stands for by the same rule: its last-write date-time as the bar
+/// reads it (local time, to 2 seconds), as LocalVersionText. kovalt05-admin publish announces it.
+QString ProgramFileVersion(const QString& programFile);
 /// True when programDir holds the developer marker, which makes the bar skip the check.
 bool HasDeveloperMarker(const QString& programDir);
 /// "setupkovalt05.exe /DIR=" and the quoted program directory with its trailing separator.

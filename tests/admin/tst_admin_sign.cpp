@@ -1,4 +1,4 @@
-// kovalt05-admin keygen and sign, and check-update with FTPkey, against a real FTP server on 127.0.0.1.
+// kovalt05-admin keygen, sign and publish, and check-update with FTPkey, against a real FTP server on 127.0.0.1.
 
 #include "admin/adminrun.h"
 #include "update/updatetesthelpers.h"
@@ -20,6 +20,21 @@ QString MakeKey(const QString& keyPath, QString* error) {
         return QString();
     }
     return run.out[0].mid(7);
+}
+
+// A release's program, dated one second past kRemote: the bar reads dates to two seconds.
+bool MakeProgram(const QString& path) {
+    QFile exe(path);
+    if (!exe.open(QIODevice::WriteOnly) || exe.write("MZ the release's program") <= 0) return false;
+    exe.flush();
+    return exe.setFileTime(QDateTime(QDate(2026, 3, 14), QTime(9, 26, 55), Qt::LocalTime),
+                           QFileDevice::FileModificationTime);
+}
+
+// An installer as its build makes it: the release it installs in its version information (UTF-16).
+QByteArray InstallerOf(const QString& release) {
+    return QByteArray("MZ installer") + QByteArray(reinterpret_cast<const char*>(release.utf16()), release.size() * 2) +
+           updatetest::AwkwardBytes(5000);
 }
 } // namespace
 
@@ -201,6 +216,128 @@ private slots:
         // The installer is fetched only under a valid signature, or without a key.
         QCOMPARE(server.commands(QStringLiteral("RETR")).contains(QStringLiteral("RETR setupkovalt05.exe")),
                  outcome == QStringLiteral("A"));
+    }
+
+    // publish: the three files the bar takes, for a program of the release's date; with and without
+    // a key (then an old signature goes and a warning says why none came).
+    void publish_writesTheReleaseTheBarTakes_data() {
+        QTest::addColumn<bool>("signed_");
+        QTest::newRow("with --key") << true;
+        QTest::newRow("without --key") << false;
+    }
+
+    void publish_writesTheReleaseTheBarTakes() {
+        QFETCH(bool, signed_);
+        UpdateSite site;
+        QVERIFY(site.prepare());
+        QTemporaryDir build;
+        QVERIFY(build.isValid());
+        const QString program = build.filePath(QStringLiteral("kovalt05.exe"));
+        const QString installerPath = build.filePath(QStringLiteral("setupkovalt05.exe"));
+        QVERIFY(MakeProgram(program));
+        const QByteArray installer = InstallerOf(kRemote);
+        QVERIFY(updatetest::WriteAll(installerPath, installer));
+        QString error, key;
+        const QString keyPath = build.filePath(QStringLiteral("vydavatel.key"));
+        if (signed_) {
+            key = MakeKey(keyPath, &error);
+            QVERIFY2(!key.isEmpty(), qPrintable(error));
+        }
+        // The folder of the release before: an older release with its signature.
+        QVERIFY(site.publish(QStringLiteral("setupkovalt05.ver"), "Kovalt05\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:52\r\n"));
+        QVERIFY(site.publish(QStringLiteral("setupkovalt05.sig"), "an old signature\r\n"));
+        QVERIFY(site.publish(QStringLiteral("setupkovalt05.exe"), "an old installer"));
+
+        QStringList args{QStringLiteral("publish"), QStringLiteral("--program"), program, QStringLiteral("--installer"),
+                         installerPath, QStringLiteral("--out"), site.updateDir()};
+        if (signed_) args << QStringLiteral("--key") << keyPath;
+        const AdminRun run = RunAdmin(args);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QString sha = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+        const QString out = QDir::toNativeSeparators(site.updateDir() + u'/');
+        QStringList expected{QStringLiteral("published\t%1\tsetupkovalt05.exe\t%2\t%3").arg(kRemote).arg(installer.size()).arg(sha),
+                             QStringLiteral("upload\t") + out + QStringLiteral("setupkovalt05.exe")};
+        if (signed_) expected << QStringLiteral("upload\t") + out + QStringLiteral("setupkovalt05.sig");
+        expected << QStringLiteral("upload\t") + out + QStringLiteral("setupkovalt05.ver");
+        if (signed_) expected << QStringLiteral("FTPkey=") + key;
+        QCOMPARE(run.out, expected);
+        QCOMPARE(run.err.contains(QStringLiteral("workstations with FTPkey in kovalt05.ini will refuse")), !signed_);
+        QCOMPARE(FileBytes(site.updateDir() + QStringLiteral("/setupkovalt05.exe")), installer);
+        QCOMPARE(FileBytes(site.updateDir() + QStringLiteral("/setupkovalt05.ver")),
+                 QStringLiteral("Kovalt05\r\nsetupkovalt05.exe\t%1\t%2\r\n").arg(installer.size()).arg(kRemote).toLatin1());
+        QCOMPARE(QFileInfo::exists(site.updateDir() + QStringLiteral("/setupkovalt05.sig")), signed_);
+
+        // A workstation on an older build takes it, with its FTPkey when signed.
+        FtpFixture server(site.server.path(), site.serverLog());
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site.writeIni(server.port(), signed_ ? QMap<QString, QString>{{QStringLiteral("FTPkey"), key}}
+                                                      : QMap<QString, QString>{}));
+        const AdminRun check = RunAdmin({QStringLiteral("--dir"), site.program.path(), QStringLiteral("check-update")});
+        QCOMPARE(check.exitCode, 0);
+        QCOMPARE(check.out.value(1), QStringLiteral("remote\t") + kRemote);
+        QCOMPARE(check.out.value(2), QStringLiteral("outcome\tA\tinstaller downloaded, %1 bytes").arg(installer.size()));
+        QCOMPARE(check.out.value(3), signed_ ? QStringLiteral("signature\tok")
+                                             : QStringLiteral("signature\tnot required\tno FTPkey in kovalt05.ini"));
+
+        // The same release again is not newer: refused, the folder as it was.
+        const QMap<QString, QString> before = Snapshot(site.updateDir());
+        const AdminRun again = RunAdmin(args);
+        QCOMPARE(again.exitCode, 2);
+        QVERIFY2(again.err.contains(QStringLiteral("is not newer than release ") + kRemote), qPrintable(again.err));
+        QCOMPARE(Snapshot(site.updateDir()), before);
+    }
+
+    void publish_refusesAndChangesNothing_data() {
+        QTest::addColumn<QStringList>("args"); // PROGRAM, INSTALLER, OUT and KEY stand for the test's files
+        QTest::addColumn<QByteArray>("published"); // the version file already in OUT; empty: none
+        QTest::addColumn<QByteArray>("installer");
+        QTest::addColumn<QString>("message");
+
+        const QStringList normal{"publish", "--key", "KEY", "--program", "PROGRAM", "--installer", "INSTALLER", "--out", "OUT"};
+        const QByteArray fits = InstallerOf(kRemote);
+        QTest::newRow("a later release already there")
+            << normal << QByteArray("x\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:56\r\n") << fits << "is not newer than";
+        QTest::newRow("the same release, by the two-second rule")
+            << normal << QByteArray("x\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:54\r\n") << fits << "is not newer than";
+        QTest::newRow("an installer of another program")
+            << normal << QByteArray() << InstallerOf(QStringLiteral("2026-03-14 09:26:52")) << "does not install release";
+        QTest::newRow("no program") << QStringList{"publish", "--program", "PROGRAM.missing", "--installer", "INSTALLER", "--out", "OUT"}
+                                    << QByteArray() << fits << "program file not found";
+        QTest::newRow("no --out") << QStringList{"publish", "--program", "PROGRAM", "--installer", "INSTALLER"}
+                                  << QByteArray() << fits << "publish needs --out DIR";
+        QTest::newRow("--program with sign") << QStringList{"sign", "--key", "KEY", "--program", "PROGRAM", "OUT"}
+                                             << QByteArray() << fits << "apply only to publish";
+    }
+
+    void publish_refusesAndChangesNothing() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, published);
+        QFETCH(QByteArray, installer);
+        QFETCH(QString, message);
+
+        QTemporaryDir build, out;
+        QVERIFY(build.isValid() && out.isValid());
+        const QString program = build.filePath(QStringLiteral("kovalt05.exe"));
+        const QString installerPath = build.filePath(QStringLiteral("setupkovalt05.exe"));
+        const QString keyPath = build.filePath(QStringLiteral("vydavatel.key"));
+        QVERIFY(MakeProgram(program));
+        QVERIFY(updatetest::WriteAll(installerPath, installer));
+        QString error;
+        QVERIFY2(!MakeKey(keyPath, &error).isEmpty(), qPrintable(error));
+        if (!published.isEmpty()) QVERIFY(updatetest::WriteAll(out.filePath(QStringLiteral("setupkovalt05.ver")), published));
+        const QMap<QString, QString> before = Snapshot(out.path());
+
+        QStringList resolved;
+        for (QString arg : args)
+            resolved << arg.replace(QStringLiteral("PROGRAM"), program)
+                            .replace(QStringLiteral("INSTALLER"), installerPath)
+                            .replace(QStringLiteral("OUT"), out.path())
+                            .replace(QStringLiteral("KEY"), keyPath);
+        const AdminRun run = RunAdmin(resolved);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QStringList());
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(Snapshot(out.path()), before);
     }
 
     void sign_refusesWhatTheBarWouldNotTake_data() {
