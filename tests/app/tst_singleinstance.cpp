@@ -51,6 +51,32 @@ int ConnectTo(const QString& path)
 }
 #endif
 
+// The first instance, answering on a thread of its own as another process would: a pipe may hold
+// back the second's message until the first has read it (Wine's pipes do).
+struct FirstInstance {
+    explicit FirstInstance(const QString& path)
+    {
+        owner.start();
+        context.moveToThread(&owner);
+        QMetaObject::invokeMethod(&context, [&] {
+            instance = new SingleInstance(path);
+            claimed = instance->claim();
+            QObject::connect(instance, &SingleInstance::activateRequested, instance, [this] { ++activations; });
+        }, Qt::BlockingQueuedConnection);
+    }
+    ~FirstInstance()
+    {
+        QMetaObject::invokeMethod(&context, [this] { delete instance; }, Qt::BlockingQueuedConnection);
+        owner.quit();
+        owner.wait();
+    }
+    QThread owner;
+    QObject context;
+    SingleInstance* instance = nullptr;
+    bool claimed = false;
+    std::atomic<int> activations{0};
+};
+
 // The environment of one test: the temporary folder (and no runtime folder) as given.
 class GuardFolders {
 public:
@@ -112,30 +138,12 @@ private slots:
     void secondClaim_activatesFirstAndIsRefused()
     {
         const QString path = QCoreApplication::applicationFilePath() + QStringLiteral(".guard-test");
-        // The first instance answers on a thread of its own, as another process would: a pipe may
-        // hold back the second's message until the first has read it (Wine's pipes do).
-        QThread owner;
-        owner.start();
-        QObject context;
-        context.moveToThread(&owner);
-        SingleInstance* first = nullptr;
-        bool claimed = false;
-        std::atomic<int> activations{0};
-        QMetaObject::invokeMethod(&context, [&] {
-            first = new SingleInstance(path);
-            claimed = first->claim();
-            QObject::connect(first, &SingleInstance::activateRequested, first, [&] { ++activations; });
-        }, Qt::BlockingQueuedConnection);
-        const auto endFirst = qScopeGuard([&] {
-            QMetaObject::invokeMethod(&context, [&] { delete first; }, Qt::BlockingQueuedConnection);
-            owner.quit();
-            owner.wait();
-        });
-        QVERIFY(claimed);
+        FirstInstance first(path);
+        QVERIFY(first.claimed);
 
         SingleInstance second(pathsIgnoreCase ? path.toUpper() : path);
         QVERIFY(!second.claim());
-        QTRY_COMPARE_WITH_TIMEOUT(activations.load(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.activations.load(), 1, 5000);
 
         if (!pathsIgnoreCase) {
             SingleInstance otherCase(path.toUpper());
@@ -178,28 +186,12 @@ private slots:
                        socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()))) == 0);
         QVERIFY(::listen(squatter, 64) == 0);
 #endif
-        QThread owner;
-        owner.start();
-        QObject context;
-        context.moveToThread(&owner);
-        SingleInstance* first = nullptr;
-        bool claimed = false;
-        std::atomic<int> activations{0};
-        QMetaObject::invokeMethod(&context, [&] {
-            first = new SingleInstance(path);
-            claimed = first->claim();
-            QObject::connect(first, &SingleInstance::activateRequested, first, [&] { ++activations; });
-        }, Qt::BlockingQueuedConnection);
-        const auto endFirst = qScopeGuard([&] {
-            QMetaObject::invokeMethod(&context, [&] { delete first; }, Qt::BlockingQueuedConnection);
-            owner.quit();
-            owner.wait();
-        });
-        QVERIFY(claimed);
-        QVERIFY(first->serverName() != key);
+        FirstInstance first(path);
+        QVERIFY(first.claimed);
+        QVERIFY(first.instance->serverName() != key);
         SingleInstance second(path);
         QVERIFY(!second.claim());
-        QTRY_COMPARE_WITH_TIMEOUT(activations.load(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.activations.load(), 1, 5000);
     }
 
     // Another local user takes every name it can compute first and then calls the bar 150 times:
@@ -265,25 +257,8 @@ private slots:
         QVERIFY(tmp.isValid());
         const GuardFolders folders(tmp.path());
         const QString path = tmp.path() + QStringLiteral("/kovalt05.exe");
-        // The first instance serves on a thread of its own, as another process would.
-        QThread owner;
-        owner.start();
-        QObject context;
-        context.moveToThread(&owner);
-        SingleInstance* first = nullptr;
-        bool claimed = false;
-        std::atomic<int> activations{0};
-        QMetaObject::invokeMethod(&context, [&] {
-            first = new SingleInstance(path);
-            claimed = first->claim();
-            QObject::connect(first, &SingleInstance::activateRequested, first, [&] { ++activations; });
-        }, Qt::BlockingQueuedConnection);
-        const auto endFirst = qScopeGuard([&] {
-            QMetaObject::invokeMethod(&context, [&] { delete first; }, Qt::BlockingQueuedConnection);
-            owner.quit();
-            owner.wait();
-        });
-        QVERIFY(claimed);
+        FirstInstance first(path);
+        QVERIFY(first.claimed);
 
         const int before = OpenDescriptors();
         QList<int> callers;
@@ -292,7 +267,7 @@ private slots:
                 ::close(fd);
         });
         for (int i = 0; i < 150; ++i) {
-            const int fd = ConnectTo(first->serverName());
+            const int fd = ConnectTo(first.instance->serverName());
             if (fd >= 0)
                 callers.append(fd);
             if (i % 10 == 0)
@@ -307,7 +282,7 @@ private slots:
         callers.clear();
         SingleInstance second(path);
         QVERIFY(!second.claim());
-        QTRY_COMPARE_WITH_TIMEOUT(activations.load(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(first.activations.load(), 1, 8000);
         QTRY_VERIFY_WITH_TIMEOUT(OpenDescriptors() <= before, 5000);
 #endif
     }
