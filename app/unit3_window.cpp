@@ -230,6 +230,10 @@ void TForm3::RestorePlacement()
 
 void TForm3::WatchShown()
 {
+    // Only an X11 window manager can drop the request; elsewhere (Windows) a withdraw and show
+    // would only disturb a window that is simply not exposed yet, one that is fading in say.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
     if (MapWatch* watch = MapWatchOf(this))
         watch->Start();
 }
