@@ -64,6 +64,9 @@ public:
     void Panel1Resize();
     void WMExitSizeMove();
     void RestorePlacement();
+    /// The stored place, or else `fallback`, reached by one move: two moves in a row can reach the
+    /// window system out of order (under Wine the first one won now and then).
+    void RestorePlacementOr(QPoint fallback);
     void SavePlacement();
     /// The window system asks whether the program may end (log off, shut down).
     void WMQueryEndSession();

@@ -67,8 +67,7 @@ void TForm3::NaplnExe()
         const kovalt::ColumnLayoutResult column =
             kovalt::LayOutColumn(screenHeight, kovalt::ModuleTileHeight(w), tiles.Count, height());
         resize(width(), column.formHeight);
-        move(x(), column.formTop);
-        RestorePlacement();
+        RestorePlacementOr(QPoint(x(), column.formTop));
         const kovalt::Appearance look = FormStorage1.ReadAppearance();
         setWindowOpacity((look.opacity & 0xFF) / 255.0);
         text = kovalt::FromColorRef(look.textColour);
@@ -102,8 +101,7 @@ void TForm3::NaplnExe()
     m_building = false;
     UkazNahoruDolu();
     FocusFirstTile();
-    move(x(), kovalt::CentredTop(screenHeight, height()));
-    RestorePlacement();
+    RestorePlacementOr(QPoint(x(), kovalt::CentredTop(screenHeight, height())));
     if (!Ready())
         Timer1->start();
     kovalt::ReportFilled();

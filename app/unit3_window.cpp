@@ -228,6 +228,13 @@ void TForm3::RestorePlacement()
         move(*place);
 }
 
+void TForm3::RestorePlacementOr(QPoint fallback)
+{
+    kovalt::WindowSnapshot s = Snapshot();
+    s.normalGeometry.moveTopLeft(fallback);
+    move(FormStorage1.RestorePosition(s).value_or(fallback));
+}
+
 void TForm3::WatchShown()
 {
     // Only an X11 window manager can drop the request; elsewhere (Windows) a withdraw and show
