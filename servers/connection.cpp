@@ -148,8 +148,13 @@ std::shared_ptr<DbSession> straggler;
 std::shared_ptr<DbSession> Straggler() {
     const std::lock_guard<std::mutex> lock(stragglerMutex);
     if (straggler) {
-        const std::lock_guard<std::mutex> sessionLock(straggler->mutex);
-        if (straggler->ended) straggler.reset();
+        bool ended = false;
+        {
+            const std::lock_guard<std::mutex> sessionLock(straggler->mutex);
+            ended = straggler->ended;
+        }
+        // Released once its mutex is unlocked: the session may be freed with it.
+        if (ended) straggler.reset();
     }
     return straggler;
 }
