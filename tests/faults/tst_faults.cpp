@@ -173,6 +173,9 @@ private:
 };
 
 void TestFaults::concurrentWriters_loseNoWrite() {
+    // Forked writers under valgrind end early without a memory error; the default and asan runs
+    // test the race.
+    if (qEnvironmentVariableIsSet("KOVALT_UNDER_VALGRIND")) QSKIP("forked writers are not traced by valgrind");
     QFETCH(bool, activations);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
