@@ -95,9 +95,20 @@ void CheckActivation(const QByteArray& bytes, const TextFile& file, const QStrin
 
     // Through the file: what is on disk afterwards reads back as the lines the caller now holds.
     if (throughFile && fuzz::AnsiCanHold(rebuilt) && !fuzz::StartsLikeMark(written)) {
-        QFile::remove(ScratchFile());
+        // The activation applies itself to the file as it is on disk: the bytes just read.
+        QFile scratch(ScratchFile());
+        FUZZ_CHECK(scratch.open(QIODevice::WriteOnly | QIODevice::Truncate) && scratch.write(bytes) == bytes.size());
+        scratch.close();
         QStringList settingsLines = lines, serverPart = part;
-        ActivateServerInFile(ScratchFile(), settingsLines, serverPart, name);
+        try {
+            ActivateServerInFile(ScratchFile(), settingsLines, serverPart, name);
+        } catch (const Error&) {
+            // Refused only for a server the file has no block of; the file stays as it was.
+            for (const QString& line : part)
+                FUZZ_CHECK(!(ClassifyLine(line) == LineKind::Name && WithoutSemicolons(line) == name));
+            FUZZ_CHECK(scratch.open(QIODevice::ReadOnly) && scratch.readAll() == bytes);
+            return;
+        }
         FUZZ_CHECK(settingsLines == rebuilt);
         FUZZ_CHECK(serverPart == rewritten);
         FUZZ_CHECK(ReadTextFile(ScratchFile()).lines == rebuilt);
