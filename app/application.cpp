@@ -17,7 +17,7 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ReportError(ErrorMessage(e));
+        ReportError(ErrorText(e));
     }
     return false;
 }
@@ -39,13 +39,6 @@ QString Application::ReportText(const QString& message)
     return message;
 }
 
-
-QString ErrorMessage(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const Error*>(&error))
-        return own->message();
-    return QString::fromLocal8Bit(error.what());
-}
 
 void ReportError(const QString& message)
 {

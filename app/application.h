@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/error.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -28,8 +30,6 @@ public:
 /// application's title as caption and the error icon. Also where the application object is a plain
 /// QApplication (the window tests).
 void ReportError(const QString& message);
-/// The text of an error for the report: an Error's own message, else what() in the local encoding.
-QString ErrorMessage(const std::exception& error);
 
 /// Runs a handler's work and hands an error it raises to ReportError, so that no error leaves the
 /// handler through Qt's event delivery. False when the work failed.
@@ -40,7 +40,7 @@ bool Reported(Work&& work)
         work();
         return true;
     } catch (const std::exception& e) {
-        ReportError(ErrorMessage(e));
+        ReportError(ErrorText(e));
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "signedfetch.h"
 
 #include "idftp.h"
+#include "util/error.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +11,6 @@
 namespace kovalt {
 
 namespace {
-QString MessageOf(const std::exception& e) {
-    if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
-    return QString::fromUtf8(e.what());
-}
-
 SignedFetch Refused(SignatureFault fault, const QString& detail = QString()) {
     SignedFetch result;
     result.fault = fault;
@@ -43,7 +39,7 @@ SignedFetch FetchSignedInstaller(IdFtp& ftp, const QString& folder, const QStrin
         return Refused(SignatureFault::Malformed, QStringLiteral("larger than %1 bytes").arg(kMaxSignatureFileBytes));
     } catch (const std::exception& e) {
         discard();
-        return Refused(SignatureFault::Missing, MessageOf(e));
+        return Refused(SignatureFault::Missing, ErrorText(e));
     }
     QFile file(signaturePath);
     QByteArray bytes;

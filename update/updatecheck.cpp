@@ -44,11 +44,6 @@ void DeleteIfExists(const QString& path) {
     if (FileExists(path)) QFile::remove(path);
 }
 
-QString MessageOf(const std::exception& e) {
-    if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
-    return QString::fromUtf8(e.what());
-}
-
 void MakeExecutable(const QString& path) {
 #ifndef Q_OS_WIN
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup |
@@ -231,7 +226,7 @@ UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QS
         } catch (const std::exception& e) {
             // A missing version file means no newer build.
             DeleteIfExists(versionPath);
-            result.reason = QStringLiteral("no version file: %1").arg(MessageOf(e));
+            result.reason = QStringLiteral("no version file: %1").arg(ErrorText(e));
         }
 
         if (versionArrived && FileSizeOf(versionPath) <= 0) {
@@ -285,7 +280,7 @@ UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QS
         }
     } catch (const std::exception& e) {
         result.outcome = QStringLiteral("E");
-        result.reason = MessageOf(e);
+        result.reason = ErrorText(e);
         if (result.signature == SignatureState::NotRequired)
             result.signatureReason = QStringLiteral("the check failed before a signature could decide");
     }

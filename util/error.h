@@ -17,4 +17,10 @@ private:
     QByteArray m_utf8;
 };
 
+/// The text of an exception for the user: an Error's own message, else what() in the local encoding.
+inline QString ErrorText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error)) return own->message();
+    return QString::fromLocal8Bit(error.what());
+}
+
 } // namespace kovalt
