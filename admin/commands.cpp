@@ -52,7 +52,7 @@ int ConnectionTest(const QString& settingsPath) {
         return ExitOk;
     }
     PrintLine(QString::number(connection.LastErrorCode()) + u' ' + connection.LastError());
-    PrintError(ConnectionErrorText(NazevServeru(settingsPath)));
+    PrintError(ConnectionErrorText(ServerLabel(settingsPath)));
     return ExitFailed;
 }
 } // namespace
@@ -84,7 +84,7 @@ int Activate(const QString& dir, const QString& name, bool test) {
 int Label(const QString& dir) {
     const QString path = dir + kSettingsFile;
     ReadRequired(path);
-    PrintLine(NazevServeru(path));
+    PrintLine(ServerLabel(path));
     return ExitOk;
 }
 

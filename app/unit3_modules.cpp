@@ -31,7 +31,7 @@ void TForm3::NaplnExe()
     if (!tiles.Connected) {
         QString label;
         try {
-            label = kovalt::NazevServeru();
+            label = kovalt::ServerLabel();
         } catch (const kovalt::Error&) {
             // Without a settings file the notice still shows and the run still ends.
         }

@@ -131,7 +131,7 @@ bool TForm3::AktivujServer(int idx)
     if (Ending())
         return false;
     if (!tiles.Connected)
-        Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::NazevServeru()), QStringLiteral("OK"),
+        Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::ServerLabel()), QStringLiteral("OK"),
                 QString());
     return tiles.Connected;
 }

@@ -6,6 +6,7 @@
 #include "util/filelock.h"
 #include "util/fileutil.h"
 #include "util/programfiles.h"
+#include "util/settingskeys.h"
 #include "util/strutil.h"
 #include "util/textfile.h"
 
@@ -52,10 +53,6 @@ LineKind ClassifyLine(const QString& line) {
     return HasVisibleChar(WithoutSemicolons(line)) ? LineKind::Name : LineKind::Empty;
 }
 
-bool IsSectionLine(const QString& line) {
-    return UpperAscii(line) == QLatin1String("[LOGON]");
-}
-
 bool BeginsUpdatePart(const QString& line) {
     return LeftChars(line, 3) == QLatin1String("FTP");
 }
@@ -68,7 +65,7 @@ QStringList ExtractServerPart(const QStringList& lines) {
         // or the rebuild would write them twice.
         if (copying && BeginsUpdatePart(line)) break;
         if (copying) part.append(line);
-        if (IsSectionLine(line)) copying = true;
+        if (LogOn::IsSectionLine(line, LogOn::SectionLineRule::WholeLine)) copying = true;
     }
     return part;
 }
@@ -109,7 +106,7 @@ QStringList FileRebuild(const QStringList& allLines, const QStringList& rewritte
         switch (stage) {
         case Stage::Prelude:
             result.append(line);
-            if (IsSectionLine(line)) {
+            if (LogOn::IsSectionLine(line, LogOn::SectionLineRule::WholeLine)) {
                 result.append(rewrittenServerPart);
                 stage = Stage::ServerPart;
             }
@@ -126,10 +123,10 @@ QStringList FileRebuild(const QStringList& allLines, const QStringList& rewritte
     return result;
 }
 
-QString NazevServeruFromLines(const QStringList& lines) {
+QString ServerLabelFromLines(const QStringList& lines) {
     qsizetype section = -1;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (LeftChars(lines[i], 7) == QLatin1String("[LogON]")) {
+        if (LogOn::IsSectionLine(lines[i], LogOn::SectionLineRule::Prefix)) {
             section = i;
             break;
         }
@@ -147,12 +144,12 @@ QString NazevServeruFromLines(const QStringList& lines) {
     return label;
 }
 
-QString NazevServeru(const QString& path) {
-    return NazevServeruFromLines(ReadTextFile(path).lines);
+QString ServerLabel(const QString& path) {
+    return ServerLabelFromLines(ReadTextFile(path).lines);
 }
 
-QString NazevServeru() {
-    return NazevServeru(SettingsFilePath());
+QString ServerLabel() {
+    return ServerLabel(SettingsFilePath());
 }
 
 QString ConnectionErrorText(const QString& label) {

@@ -23,8 +23,6 @@ LineKind ClassifyLine(const QString& line);
 /// The line with every ";" removed: a block's name, or an entry's address text.
 QString WithoutSemicolons(const QString& line);
 
-/// The section line as server mode and the rebuild see it: the whole line is "[LogON]" in any case.
-bool IsSectionLine(const QString& line);
 /// The first line of the update part begins with the capitals "FTP".
 bool BeginsUpdatePart(const QString& line);
 
@@ -38,11 +36,11 @@ QStringList ActivationRewrite(const QStringList& serverPart, const QString& name
 QStringList FileRebuild(const QStringList& allLines, const QStringList& rewrittenServerPart);
 
 /// The server label, "(NAME)" of the active block, "(DATA)" or empty.
-QString NazevServeruFromLines(const QStringList& lines);
+QString ServerLabelFromLines(const QStringList& lines);
 /// The label from the file, read afresh; throws Error when the file cannot be opened.
-QString NazevServeru(const QString& path);
+QString ServerLabel(const QString& path);
 /// The label from "kovalt05.ini" in the program directory.
-QString NazevServeru();
+QString ServerLabel();
 /// "Se serverem SQL " + label + " se nelze spojit!"
 QString ConnectionErrorText(const QString& label);
 

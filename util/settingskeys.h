@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ini.h"
+#include "strutil.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,28 @@ struct BoolKey {
 namespace LogOn {
 inline QString Section() {
     return QStringLiteral("LogON");
+}
+
+/// How a reader of the file takes a line for the section line. The readers have always differed
+/// here, and settings files in use rely on each rule; the line "[LogON]" alone meets all three.
+enum class SectionLineRule {
+    WholeLine, ///< server mode's extraction and the file rebuild: the whole line, upper-cased, is "[LOGON]"
+    Prefix,    ///< the server label: the line begins with "[LogON]" in exactly this case
+    Lookup,    ///< the key lookups: an INI section line named LogON in any case (IniSectionName)
+};
+
+inline bool IsSectionLine(const QString& line, SectionLineRule rule) {
+    switch (rule) {
+    case SectionLineRule::WholeLine:
+        return UpperAscii(line) == QLatin1String("[LOGON]");
+    case SectionLineRule::Prefix:
+        return line.startsWith(QLatin1String("[LogON]"));
+    case SectionLineRule::Lookup: {
+        const auto name = IniSectionName(line);
+        return name && name->compare(Section(), Qt::CaseInsensitive) == 0;
+    }
+    }
+    return false;
 }
 inline constexpr TextKey IP{u"IP", u""};
 inline constexpr TextKey User{u"User", u""};

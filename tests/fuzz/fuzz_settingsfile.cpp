@@ -116,7 +116,7 @@ void CheckActivation(const QByteArray& bytes, const TextFile& file, const QStrin
 }
 
 void CheckLabel(const QStringList& lines) {
-    const QString label = NazevServeruFromLines(lines);
+    const QString label = ServerLabelFromLines(lines);
     FUZZ_CHECK(label.isEmpty() || (label.startsWith(u'(') && label.endsWith(u')')));
     FUZZ_CHECK(!label.contains(u';'));
     const QString text = ConnectionErrorText(label);

@@ -2,6 +2,7 @@
 #include "testdata.h"
 #include "util/error.h"
 #include "util/ini.h"
+#include "util/settingskeys.h"
 #include "util/textfile.h"
 
 #include <QtTest>
@@ -12,6 +13,8 @@ class TestSettingsFile : public QObject {
     Q_OBJECT
 
 private slots:
+    void sectionLine_eachReaderKeepsItsRule_data();
+    void sectionLine_eachReaderKeepsItsRule();
     void classify_data();
     void classify();
     void serverPart_data();
@@ -201,7 +204,7 @@ void TestSettingsFile::activate() {
     QFETCH(QString, ipAfter);
     QFETCH(int, portAfter);
 
-    QCOMPARE(NazevServeruFromLines(before), labelBefore);
+    QCOMPARE(ServerLabelFromLines(before), labelBefore);
     QCOMPARE(IniReadString(before, "LogON", "IP", ""), ipBefore);
     QCOMPARE(IniReadInt(before, "LogON", "SQLport", 3306), portBefore);
 
@@ -210,7 +213,7 @@ void TestSettingsFile::activate() {
     QCOMPARE(rebuilt, after);
     QCOMPARE(ExtractServerPart(rebuilt), rewritten);
 
-    QCOMPARE(NazevServeruFromLines(rebuilt), labelAfter);
+    QCOMPARE(ServerLabelFromLines(rebuilt), labelAfter);
     QCOMPARE(IniReadString(rebuilt, "LogON", "IP", ""), ipAfter);
     QCOMPARE(IniReadInt(rebuilt, "LogON", "SQLport", 3306), portAfter);
 }
@@ -235,7 +238,7 @@ void TestSettingsFile::label_data() {
 void TestSettingsFile::label() {
     QFETCH(QStringList, lines);
     QFETCH(QString, label);
-    QCOMPARE(NazevServeruFromLines(lines), label);
+    QCOMPARE(ServerLabelFromLines(lines), label);
 }
 
 void TestSettingsFile::connectionErrorText_namesLabel() {
@@ -248,7 +251,7 @@ void TestSettingsFile::workedExample_activatesBetaByteForByte() {
     QVERIFY(dir.isValid());
     const QString path = CopyServersData(dir, "example.ini");
 
-    QCOMPARE(NazevServeru(path), QStringLiteral("(ALPHA)"));
+    QCOMPARE(ServerLabel(path), QStringLiteral("(ALPHA)"));
     QCOMPARE(IniFileReadString(path, "LogON", "IP", ""), QStringLiteral("10.0.0.1"));
     QCOMPARE(IniFileReadInt(path, "LogON", "SQLport", 3306), 3306);
     QCOMPARE(IniFileReadString(path, "LogON", "User", ""), QStringLiteral(u"jiří"));
@@ -262,7 +265,7 @@ void TestSettingsFile::workedExample_activatesBetaByteForByte() {
     QCOMPARE(lines, ReadTextFile(path).lines);
     QCOMPARE(part, ExtractServerPart(lines));
 
-    QCOMPARE(NazevServeru(path), QStringLiteral("(BETA)"));
+    QCOMPARE(ServerLabel(path), QStringLiteral("(BETA)"));
     QCOMPARE(IniFileReadString(path, "LogON", "IP", ""), QStringLiteral("10.0.0.2"));
     QCOMPARE(IniFileReadInt(path, "LogON", "SQLport", 3306), 3307);
     QCOMPARE(IniFileReadString(path, "LogON", "User", ""), QStringLiteral(u"kůň"));
@@ -270,7 +273,7 @@ void TestSettingsFile::workedExample_activatesBetaByteForByte() {
 
     // The next activation works on the lists as now written.
     ActivateServerInFile(path, lines, part, "Alpha");
-    QCOMPARE(NazevServeru(path), QStringLiteral("(ALPHA)"));
+    QCOMPARE(ServerLabel(path), QStringLiteral("(ALPHA)"));
     QCOMPARE(IniFileReadInt(path, "LogON", "SQLport", 3306), 3306);
 }
 
@@ -291,13 +294,13 @@ void TestSettingsFile::rebuild_writesAnsiWhateverEncodingRead() {
 
     const TextFile read = ReadTextFile(path);
     QCOMPARE(int(read.encoding), encoding);
-    QCOMPARE(NazevServeru(path), QStringLiteral("(ALPHA)"));
+    QCOMPARE(ServerLabel(path), QStringLiteral("(ALPHA)"));
     QStringList lines = read.lines;
     QStringList part = ExtractServerPart(lines);
     ActivateServerInFile(path, lines, part, "Beta");
 
     QCOMPARE(ReadBytes(path), ServersDataBytes("example-beta.ini"));
-    QCOMPARE(NazevServeru(path), QStringLiteral("(BETA)"));
+    QCOMPARE(ServerLabel(path), QStringLiteral("(BETA)"));
 }
 
 void TestSettingsFile::czechNames_surviveReadAndRebuild() {
@@ -305,14 +308,14 @@ void TestSettingsFile::czechNames_surviveReadAndRebuild() {
     QVERIFY(dir.isValid());
     const QString path = CopyServersData(dir, "czech.ini");
 
-    QCOMPARE(NazevServeru(path), QStringLiteral(u"(ŠUMPERK)"));
+    QCOMPARE(ServerLabel(path), QStringLiteral(u"(ŠUMPERK)"));
     QStringList lines = ReadTextFile(path).lines;
     QCOMPARE(lines.first(), QStringLiteral(u"; Nastavení serverů"));
     QStringList part = ExtractServerPart(lines);
     ActivateServerInFile(path, lines, part, QStringLiteral(u"Čáslav"));
 
     QCOMPARE(ReadBytes(path), ServersDataBytes("czech-caslav.ini"));
-    QCOMPARE(NazevServeru(path), QStringLiteral(u"(ČÁSLAV)"));
+    QCOMPARE(ServerLabel(path), QStringLiteral(u"(ČÁSLAV)"));
     QCOMPARE(IniFileReadString(path, "LogON", "IP", ""), QStringLiteral("192.168.1.20"));
     QCOMPARE(IniFileReadString(path, "LogON", "User", ""), QStringLiteral(u"správce"));
 }
@@ -322,7 +325,7 @@ void TestSettingsFile::label_missingFileThrows() {
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("kovalt05.ini");
     try {
-        NazevServeru(path);
+        ServerLabel(path);
         QFAIL("no error for a missing file");
     } catch (const Error& e) {
         QVERIFY2(e.message().contains("kovalt05.ini"), qPrintable(e.message()));
@@ -416,6 +419,41 @@ void TestSettingsFile::activateInFile_serverGoneSinceReading_isReportedAndNothin
     QCOMPARE(ReadBytes(path), changed);
     QCOMPARE(lines, originalLines);
     QCOMPARE(part, originalPart);
+}
+
+// The three readers of the file find the section line each by its own rule; the helper that
+// names the rules must agree with what each reader does with a file that starts with that line.
+void TestSettingsFile::sectionLine_eachReaderKeepsItsRule_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("wholeLine");
+    QTest::addColumn<bool>("prefix");
+    QTest::addColumn<bool>("lookup");
+    QTest::newRow("exact") << "[LogON]" << true << true << true;
+    QTest::newRow("capitals") << "[LOGON]" << true << false << true;
+    QTest::newRow("small letters") << "[logon]" << true << false << true;
+    QTest::newRow("blank after") << "[LogON] " << false << true << true;
+    QTest::newRow("text after") << "[LogON]; servers" << false << true << true;
+    QTest::newRow("blanks inside") << "[ LogON ]" << false << false << true;
+    QTest::newRow("blank before") << " [LogON]" << false << false << true;
+    QTest::newRow("other section") << "[LogOff]" << false << false << false;
+}
+
+void TestSettingsFile::sectionLine_eachReaderKeepsItsRule()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, wholeLine);
+    QFETCH(bool, prefix);
+    QFETCH(bool, lookup);
+    using kovalt::LogOn::SectionLineRule;
+    QCOMPARE(kovalt::LogOn::IsSectionLine(line, SectionLineRule::WholeLine), wholeLine);
+    QCOMPARE(kovalt::LogOn::IsSectionLine(line, SectionLineRule::Prefix), prefix);
+    QCOMPARE(kovalt::LogOn::IsSectionLine(line, SectionLineRule::Lookup), lookup);
+
+    const QStringList file{line, QStringLiteral(";ALPHA"), QStringLiteral("IP=10.0.0.1"), QStringLiteral("FTP=ftp.example")};
+    QCOMPARE(!kovalt::ExtractServerPart(file).isEmpty(), wholeLine);
+    QCOMPARE(!kovalt::ServerLabelFromLines(file).isEmpty(), prefix);
+    QCOMPARE(kovalt::IniReadString(file, kovalt::LogOn::Section(), QStringLiteral("IP"), QString()) == "10.0.0.1", lookup);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)
