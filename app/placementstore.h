@@ -109,7 +109,6 @@ public:
     /// Writes every placement key; false (nothing written) before the first restore of the run.
     bool SavePosition(const WindowSnapshot& window, bool destroying);
     bool IsRestored() const { return m_restored; }
-    bool IsSavedSinceRestore() const { return m_saved; }
 
     /// "AlphaBlendValue" (low 8 bits) and "FontColor", with their defaults.
     Appearance ReadAppearance() const;

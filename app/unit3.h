@@ -67,7 +67,6 @@ public:
     /// The stored place, or else `fallback`, reached by one move: two moves in a row can reach the
     /// window system out of order (under Wine the first one won now and then).
     void RestorePlacementOr(QPoint fallback);
-    void SavePlacement();
     /// The window system asks whether the program may end (log off, shut down).
     void WMQueryEndSession();
     /// The placement store's session-end hook and the title's move watch; called while the bar is built.
@@ -202,8 +201,7 @@ void SetScreenSizeOverride(QSize size);
 QList<QRect> ScreenRects();
 void SetScreensOverride(const QList<QRect>& screens);
 
-/// The title cursor (cursor number 42), 32 x 32, hot spot top-left.
-constexpr int crCursor1 = 42;
+/// The title cursor, 32 x 32, hot spot top-left.
 const QCursor& Cursor_1();
 /// Drag-and-drop of tiles starts once the pointer moved this far from the press.
 constexpr int DragThreshold = 10;

@@ -253,8 +253,6 @@ void TForm3::MapAgain()
     QWidget::setVisible(true);
 }
 
-void TForm3::SavePlacement() { FormStorage1.SavePosition(Snapshot(), false); }
-
 // The position save goes with FormClose's writes, so a store that cannot be written is reported
 // once and the bar closes all the same.
 void TForm3::FormClose() { ReportFailure(FormStorage1.CloseSequence(Snapshot(), m_opacity, m_textColor).failure); }
