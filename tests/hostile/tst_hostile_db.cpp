@@ -237,6 +237,46 @@ private slots:
         QVERIFY2(!log.contains("AUTHDATA"), qPrintable(log));
     }
 
+    // The window system's close while the start's test waits: the run ends at once with 0, the
+    // bar never shows and no notice follows (the test was given up, not failed).
+    void moduleMode_closeDuringTheTest_endsTheRunAtOnceWithoutNotice() {
+        auto silent = std::make_unique<hostile::MysqlPeer>(QStringLiteral("silent"), logs.filePath("bar-close.log"));
+        hostile::MysqlPeer& peer = *silent;
+        QVERIFY2(peer.ok(), qPrintable(peer.error()));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(WriteFile(dir.filePath("unit3.cpp"), "// marker\n"));
+        QVERIFY(WriteFile(dir.filePath("kovalt05.ini"),
+                          QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=ucetni\r\nPassword=heslo\r\n"
+                                         "Database=kovalt\r\nSQLport=%1\r\n")
+                              .arg(peer.port())
+                              .toUtf8()));
+        kovalt::SetProgramDirOverride(dir.path() + "/");
+        MessageBox::setNextAnswer(MessageBox::ResultOk);
+        QElapsedTimer timer;
+        {
+            auto bar = std::make_unique<TForm3>();
+            bar->FormStorage1 = kovalt::PlacementStore(dir.path() + "/", "kovalt05.exe");
+            bar->SetArguments({"kovalt05.exe"});
+            bar->SetControlKeyProbe([] { return false; });
+            bar->show();
+            QVERIFY(bar->Testing());
+            QTRY_VERIFY_WITH_TIMEOUT(peer.log().contains("CONNECT"), 5000);
+            timer.start();
+            bar->close();
+            QVERIFY(!bar->Testing());
+            QVERIFY(bar->Ending());
+            QCOMPARE(bar->ExitCode(), 0);
+            QTest::qWait(300);
+            QVERIFY(MessageBox::shown().isEmpty());
+            QVERIFY(!bar->isVisible());
+        }
+        // The bar went without waiting out the test's bound.
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        silent.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!kovalt::ConnectionThreadInLibrary(), 5000);
+    }
+
     void moduleMode_hostilePeer_noticeOnceThenExitZero_data() {
         QTest::addColumn<QString>("mode");
         // "silent" and "handshake" wait out the 10 s read time-out.
