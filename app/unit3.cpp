@@ -121,6 +121,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication:
     Form3 = this;
     m_controlKeyDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
     BuildControls();
+    connect(&ZConnection1, &kovalt::ConnectionTest::finished, this, &TForm3::TestConEnded);
     AccessibleControls();
     ConnectWindowEvents();
     FormCreate();
@@ -261,17 +262,31 @@ void TForm3::FormShow()
         FormStorage1.MarkAppearanceApplied();
         NabidkaServer();
         NastavBarvuPisma(m_textColor);
+        FinishShow(true);
     } else {
-        Tiles.Connected = TestCon();
-        NaplnExe();
-        if (Ending())
-            return;
-        const kovalt::Appearance stored = FormStorage1.ReadAppearance();
-        SetOpacity(stored.opacity);
-        SetFontColor(stored.textColour);
-        FormStorage1.MarkAppearanceApplied();
-        NastavBarvuPisma(m_textColor);
+        // The bar stays hidden until the test has ended; FinishModuleStart goes on from there.
+        TestCon(TestPurpose::Start);
     }
+}
+
+void TForm3::FinishModuleStart()
+{
+    NaplnExe();
+    if (Ending())
+        return;
+    const kovalt::Appearance stored = FormStorage1.ReadAppearance();
+    SetOpacity(stored.opacity);
+    SetFontColor(stored.textColour);
+    FormStorage1.MarkAppearanceApplied();
+    NastavBarvuPisma(m_textColor);
+    FinishShow(false);
+    // The show that started the run was held back while the test ran.
+    if (!Ending() && isHidden())
+        show();
+}
+
+void TForm3::FinishShow(bool serverMode)
+{
     if (m_state == RunState::Filling)
         m_state = Ready() ? RunState::Ready : RunState::Waiting;
     emit modeSelected(serverMode);
@@ -281,10 +296,15 @@ void TForm3::closeEvent(QCloseEvent* event)
 {
     m_state = RunState::Ending;
     Timer1->stop();
-    // A connection test that is waiting gives up, so the program ends now rather than at its bound.
+    // A connection test that is running gives up, so the program ends now rather than at its
+    // bound, and its outcome is never shown. At start-up no bar was shown yet: the run ends.
+    const bool startTest = m_testing && m_testPurpose == TestPurpose::Start;
     ZConnection1.Abandon();
+    m_testing = false;
     event->accept();
     FormClose();
+    if (startTest)
+        EndRun(0);
 }
 
 void TForm3::Timer1Timer()

@@ -114,12 +114,17 @@ public:
     // Server mode and the connection test.
     void NabidkaServer();
     void NaplnServer();
+    /// Writes the activation of server idx and starts its connection test; false when nothing
+    /// was started. The test's outcome (a notice or a refill) follows when it ends.
     bool AktivujServer(int idx);
     void JvGradient2Click(QObject* sender);
-    bool TestCon();
-    /// True while TestCon waits for the server.
+    /// What a connection test was started for: the module mode's start, or a server's activation.
+    enum class TestPurpose { Start, Activation };
+    /// Starts the connection test of the active server block; ZConnection1 reports its outcome.
+    void TestCon(TestPurpose purpose = TestPurpose::Start);
+    /// True while the connection test runs.
     bool Testing() const { return m_testing; }
-    kovalt::ZConnection ZConnection1;
+    kovalt::ConnectionTest ZConnection1;
     QStringList SettingsLines;
     QStringList LogonLines;
 
@@ -165,6 +170,12 @@ protected:
 
 private:
     void BuildControls();
+    void TestConEnded(bool connected);
+    /// Module mode after its connection test: the fill, the stored look and the held-back show.
+    void FinishModuleStart();
+    /// A server's activation after its connection test: the notice, or the module column.
+    void FinishActivation();
+    void FinishShow(bool serverMode);
     void KeepFocusShown();
     void MoveModule(int delta);
     void ApplyAnchors(QWidget* parent);
@@ -178,6 +189,7 @@ private:
     bool m_building = false;
     int m_keyTile = 0;
     bool m_testing = false;
+    TestPurpose m_testPurpose = TestPurpose::Start;
     QStringList m_arguments;
     std::function<bool()> m_controlKeyDown;
 };

@@ -126,14 +126,9 @@ bool TForm3::AktivujServer(int idx)
         }))
         return false;
     ShowActiveServers(tiles, LogonLines);
-    tiles.Connected = TestCon();
-    // Closed by the window system while the test ran: nothing more to tell.
-    if (Ending())
-        return false;
-    if (!tiles.Connected)
-        Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::ServerLabel()), QStringLiteral("OK"),
-                QString());
-    return tiles.Connected;
+    // A close by the window system while the test runs gives it up: nothing more is told.
+    TestCon(TestPurpose::Activation);
+    return true;
 }
 
 void TForm3::JvGradient2Click(QObject* sender)
@@ -141,8 +136,16 @@ void TForm3::JvGradient2Click(QObject* sender)
     // A double click while an activation waits for its test would start a second one.
     if (!Ready() || Testing())
         return;
-    if (!AktivujServer(kovalt::TagOf(sender)))
+    AktivujServer(kovalt::TagOf(sender));
+}
+
+void TForm3::FinishActivation()
+{
+    if (!Tiles.Connected) {
+        Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::ServerLabel()), QStringLiteral("OK"),
+                QString());
         return;
+    }
     SettingsLines.clear();
     LogonLines.clear();
     setUpdatesEnabled(false);

@@ -4,28 +4,24 @@
 #include "servers/connection.h"
 #include "util/fileutil.h"
 #include "util/programfiles.h"
-#include "util/settingskeys.h"
 
-bool TForm3::TestCon()
+void TForm3::TestCon(TestPurpose purpose)
 {
-    FormStorage1.SetFileName(kovalt::InDir(kovalt::ProgramDir(), kovalt::ProgramFiles::Settings()));
-    FormStorage1.SetSectionName(kovalt::LogOn::Section());
-    kovalt::DbSettings settings;
-    try {
-        settings = kovalt::ReadDbSettings(
-            [this](const QString& key, const QString& def) { return FormStorage1.ReadString(key, def); },
-            [this](const QString& key, int def) { return FormStorage1.ReadInteger(key, def); });
-    } catch (...) {
-        FormStorage1.SetSectionName(QString());
-        FormStorage1.SetFileName(QString());
-        throw;
-    }
-    FormStorage1.SetSectionName(QString());
-    FormStorage1.SetFileName(QString());
+    const kovalt::DbSettings settings =
+        kovalt::ReadDbSettingsFromFile(kovalt::InDir(kovalt::ProgramDir(), kovalt::ProgramFiles::Settings()));
     // The window goes on painting, moving and fading meanwhile; the handlers that would start
     // work ignore their clicks until the test has ended.
     m_testing = true;
-    const bool connected = kovalt::TestConnection(ZConnection1, settings);
+    m_testPurpose = purpose;
+    ZConnection1.Start(settings);
+}
+
+void TForm3::TestConEnded(bool connected)
+{
     m_testing = false;
-    return connected;
+    Tiles.Connected = connected;
+    if (m_testPurpose == TestPurpose::Start)
+        FinishModuleStart();
+    else
+        FinishActivation();
 }

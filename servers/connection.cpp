@@ -6,12 +6,8 @@
 
 #include "mariadblib.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QObject>
-#include <QThread>
-#include <QTimer>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <chrono>
@@ -39,19 +35,15 @@ struct DbSession {
     std::string errorText;
     // Set as the thread's last step: it has left the client library for good.
     bool ended = false;
-    // Tells a waiting event loop that the state changed; set and cleared by the owner.
-    std::function<void()> wake;
 
     void Set(State next) {
         const std::lock_guard<std::mutex> lock(mutex);
         state = next;
-        if (wake) wake();
         changed.notify_all();
     }
     void End() {
         const std::lock_guard<std::mutex> lock(mutex);
         ended = true;
-        if (wake) wake();
         changed.notify_all();
     }
 };
@@ -164,41 +156,11 @@ void LeaveBehind(const std::shared_ptr<DbSession>& session) {
     straggler = session;
 }
 
-bool OnEventLoopThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && app->thread() == QThread::currentThread();
-}
-
-// Waits until done (checked under the session's lock) or the deadline has passed. On the
-// application's thread its events go on meanwhile (paint, move, wheel); elsewhere the thread sleeps.
+// Waits until done (checked under the session's lock) or the deadline has passed; the thread
+// sleeps meanwhile.
 void Await(DbSession& session, const QDeadlineTimer& deadline, const std::function<bool()>& done) {
-    if (!OnEventLoopThread()) {
-        std::unique_lock<std::mutex> lock(session.mutex);
-        session.changed.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(), done);
-        return;
-    }
-    // Events are handled as they come; the deadline's timer and the thread's wake each end a wait.
-    // (Not a QEventLoop: once the application has been told to exit, every new one returns at once.)
-    QObject context;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    {
-        const std::lock_guard<std::mutex> lock(session.mutex);
-        // Posted, so it wakes the wait below; dropped with the context if it comes too late.
-        session.wake = [&context] { QMetaObject::invokeMethod(&context, [] {}, Qt::QueuedConnection); };
-    }
-    timer.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
-    for (;;) {
-        {
-            const std::lock_guard<std::mutex> lock(session.mutex);
-            if (done()) break;
-        }
-        if (deadline.hasExpired()) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    const std::lock_guard<std::mutex> lock(session.mutex);
-    session.wake = nullptr;
+    std::unique_lock<std::mutex> lock(session.mutex);
+    session.changed.wait_until(lock, deadline.deadline<std::chrono::steady_clock>(), done);
 }
 
 void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
@@ -217,12 +179,29 @@ ZConnection::~ZConnection() {
     if (worker_.joinable()) worker_.detach();
 }
 
+void ZConnection::SetPending(const std::shared_ptr<DbSession>& session) {
+    const std::lock_guard<std::mutex> lock(pendingMutex_);
+    pending_ = session;
+    if (session && abandoned_) {
+        const std::lock_guard<std::mutex> sessionLock(session->mutex);
+        session->abandoned = true;
+    }
+}
+
 bool ZConnection::Connect() {
     if (session_) return true;
     const QDeadlineTimer deadline(std::chrono::seconds(kTimeoutSeconds), Qt::PreciseTimer);
     lastErrorCode_ = 0;
     lastError_.clear();
     try {
+        {
+            const std::lock_guard<std::mutex> lock(pendingMutex_);
+            if (abandoned_) {
+                lastErrorCode_ = kTimedOutCode;
+                lastError_ = QStringLiteral("The connection attempt was given up");
+                return false;
+            }
+        }
         const auto host = ToCp1250(hostName_);
         const auto user = ToCp1250(user_);
         const auto password = ToCp1250(password_);
@@ -244,9 +223,9 @@ bool ZConnection::Connect() {
                 const std::lock_guard<std::mutex> lock(earlier->mutex);
                 earlier->abandoned = false;
             }
-            pending_ = earlier;
+            SetPending(earlier);
             Await(*earlier, deadline, [&] { return earlier->ended || earlier->abandoned; });
-            pending_.reset();
+            SetPending(nullptr);
             const std::lock_guard<std::mutex> lock(earlier->mutex);
             const bool given = earlier->abandoned;
             earlier->abandoned = false;
@@ -268,9 +247,9 @@ bool ZConnection::Connect() {
                 if (thread.joinable()) thread.detach();
             }
         } worker{std::thread(RunSession, session, std::move(args))};
-        pending_ = session;
+        SetPending(session);
         AwaitConnect(*session, deadline);
-        pending_.reset();
+        SetPending(nullptr);
 
         std::unique_lock<std::mutex> lock(session->mutex);
         switch (session->state) {
@@ -302,10 +281,11 @@ bool ZConnection::Connect() {
 }
 
 void ZConnection::Abandon() {
+    const std::lock_guard<std::mutex> lock(pendingMutex_);
+    abandoned_ = true;
     if (!pending_) return;
-    const std::lock_guard<std::mutex> lock(pending_->mutex);
+    const std::lock_guard<std::mutex> sessionLock(pending_->mutex);
     pending_->abandoned = true;
-    if (pending_->wake) pending_->wake();
     pending_->changed.notify_all();
 }
 
@@ -357,6 +337,72 @@ bool TestConnection(ZConnection& connection, const DbSettings& settings) {
     const bool ok = connection.Connect();
     connection.Disconnect();
     return ok;
+}
+
+/// What a test's thread and its ConnectionTest share. The owner is cleared, under the mutex, once
+/// it no longer wants the outcome; the thread posts it only while the owner is set.
+struct ConnectionTest::Job {
+    std::mutex mutex;
+    ConnectionTest* owner = nullptr;
+    ZConnection connection;
+    unsigned errorCode = 0;
+    QString error;
+};
+
+ConnectionTest::ConnectionTest(QObject* parent) : QObject(parent) {}
+
+ConnectionTest::~ConnectionTest() {
+    Abandon();
+    JoinThread();
+}
+
+void ConnectionTest::JoinThread() {
+    // A test given up on returns at once (or within the closing second of a connection it opened).
+    if (thread_.joinable()) thread_.join();
+}
+
+void ConnectionTest::Start(const DbSettings& settings) {
+    if (running_) return;
+    JoinThread();
+    settings_ = settings;
+    lastErrorCode_ = 0;
+    lastError_.clear();
+    auto job = std::make_shared<Job>();
+    job->owner = this;
+    job_ = job;
+    running_ = true;
+    thread_ = std::thread([job, settings] {
+        const bool connected = TestConnection(job->connection, settings);
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        job->errorCode = job->connection.LastErrorCode();
+        job->error = job->connection.LastError();
+        if (job->owner)
+            QMetaObject::invokeMethod(
+                job->owner, [owner = job->owner, job, connected] { owner->Deliver(job, connected); },
+                Qt::QueuedConnection);
+    });
+}
+
+void ConnectionTest::Deliver(const std::shared_ptr<Job>& job, bool connected) {
+    if (job != job_ || !running_) return;
+    running_ = false;
+    {
+        const std::lock_guard<std::mutex> lock(job->mutex);
+        lastErrorCode_ = job->errorCode;
+        lastError_ = job->error;
+    }
+    JoinThread();
+    emit finished(connected);
+}
+
+void ConnectionTest::Abandon() {
+    running_ = false;
+    if (!job_) return;
+    {
+        const std::lock_guard<std::mutex> lock(job_->mutex);
+        job_->owner = nullptr;
+    }
+    job_->connection.Abandon();
 }
 
 } // namespace kovalt

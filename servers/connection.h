@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace kovalt {
@@ -15,10 +17,10 @@ struct DbSession;
 /// tests whether its server can be reached. Texts go to the server as cp1250.
 ///
 /// The connection lives on a thread of its own, which opens it, holds it and closes it; the
-/// calling thread only waits for the outcome, at most kTimeoutSeconds from the start of Connect,
-/// whatever the server does (silent, a byte a second, a name that does not resolve). A thread
-/// with a running Qt event loop goes on handling its events meanwhile. An attempt that outlives
-/// the bound is left to its thread, which closes what it opened once the client library returns.
+/// calling thread blocks until the outcome, at most kTimeoutSeconds from the start of Connect,
+/// whatever the server does (silent, a byte a second, a name that does not resolve). An attempt
+/// that outlives the bound is left to its thread, which closes what it opened once the client
+/// library returns. A window does not call Connect: it runs a ConnectionTest.
 class ZConnection {
 public:
     ZConnection() = default;
@@ -38,7 +40,6 @@ public:
     QString Database() const { return database_; }
     void SetDatabase(const QString& value) { database_ = value; }
 
-    static QString ClientCodepage() { return QStringLiteral("cp1250"); }
     static QStringList Properties() { return {QStringLiteral("codepage=cp1250")}; }
     /// The bound on the whole connect, and the client library's connect, read and write
     /// time-outs, in seconds.
@@ -57,8 +58,8 @@ public:
     bool Connect();
     /// Closes the connection; nothing happens when it is closed.
     void Disconnect();
-    /// Makes a Connect that is waiting (called from an event it lets run) give up at once with
-    /// false; nothing happens otherwise. For a window that is being closed.
+    /// Makes a Connect that is waiting on another thread give up at once with false, and every
+    /// later one fail at once. Safe from any thread.
     void Abandon();
     bool Connected() const { return session_ != nullptr; }
 
@@ -76,8 +77,12 @@ private:
     std::shared_ptr<DbSession> session_;
     // The thread of the open connection, joined once it has closed it.
     std::thread worker_;
-    // The attempt Connect is waiting for.
+    // The attempt Connect is waiting for, and whether Abandon was called; Abandon may come from
+    // another thread.
+    std::mutex pendingMutex_;
     std::shared_ptr<DbSession> pending_;
+    bool abandoned_ = false;
+    void SetPending(const std::shared_ptr<DbSession>& session);
     unsigned lastErrorCode_ = 0;
     QString lastError_;
 };
@@ -106,5 +111,47 @@ DbSettings ReadDbSettingsFromFile(const QString& iniPath);
 /// Sets the settings on the connection, connects and disconnects at once; true when the
 /// connection could be opened.
 bool TestConnection(ZConnection& connection, const DbSettings& settings);
+
+/// The connection test for a window: TestConnection on a thread of its own, its outcome reported
+/// by the queued signal finished on the owner's thread. The window's thread never waits for it.
+class ConnectionTest : public QObject {
+    Q_OBJECT
+public:
+    explicit ConnectionTest(QObject* parent = nullptr);
+    /// Gives up a running test and waits for its thread, which then ends at once.
+    ~ConnectionTest() override;
+
+    /// Starts a test with these settings; nothing happens while one runs.
+    void Start(const DbSettings& settings);
+    /// Makes the running test give up at once; its outcome is never reported. For a window that
+    /// is being closed.
+    void Abandon();
+    /// From Start until finished is emitted or Abandon is called.
+    bool Running() const { return running_; }
+
+    /// The settings of the last test.
+    QString HostName() const { return settings_.host; }
+    QString User() const { return settings_.user; }
+    /// Never holds a connection open: the test closes what it opened.
+    bool Connected() const { return false; }
+    /// The library's code and text for the last reported failure; for diagnostics only.
+    unsigned LastErrorCode() const { return lastErrorCode_; }
+    QString LastError() const { return lastError_; }
+
+signals:
+    void finished(bool connected);
+
+private:
+    struct Job;
+    void Deliver(const std::shared_ptr<Job>& job, bool connected);
+    void JoinThread();
+
+    std::shared_ptr<Job> job_;
+    std::thread thread_;
+    bool running_ = false;
+    DbSettings settings_;
+    unsigned lastErrorCode_ = 0;
+    QString lastError_;
+};
 
 } // namespace kovalt

@@ -135,10 +135,13 @@ Result Activation(const QString& mode) {
         started = true;
         took.start();
         bar->JvGradient2Click(bar->Tiles.Panels[1].data());
+    });
+    // The test runs on a thread of its own; the activation ends when it reports.
+    WaitFor([&] { return started && !bar->Testing(); }, 30000);
+    if (started && !bar->Testing()) {
         r.tookMs = took.elapsed();
         ended = true;
-    });
-    WaitFor([&] { return ended; }, 30000);
+    }
     r.gapMs = watch.longestMs;
     r.gapEndedAtMs = watch.longestEndedAtMs;
     if (!ended) r.error = QStringLiteral("the activation did not end");

@@ -69,6 +69,12 @@ Key ParseKey(const QString& text)
 
 } // namespace
 
+// Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
+static bool AwaitTest(TForm3* bar)
+{
+    return QTest::qWaitFor([bar] { return !bar->Testing(); }, 15000);
+}
+
 class TestAccess : public QObject {
     Q_OBJECT
 
@@ -144,6 +150,7 @@ private:
         // The update check stays out of the way; tests open the gate themselves.
         bar->Timer1->setInterval(600000);
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         bar->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(bar.get()));
     }
@@ -159,6 +166,8 @@ private:
         }
         // A focus correction of Qt's own runs queued.
         QCoreApplication::processEvents();
+        // An activation's connection test runs on a thread of its own; its outcome follows.
+        QVERIFY(QTest::qWaitFor([this] { return !bar || !bar->Testing(); }, 15000));
     }
 
     // The focused tile: the bar's key tile, which holds Qt's focus and is shown.

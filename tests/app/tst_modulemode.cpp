@@ -12,11 +12,18 @@
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+// Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
+static bool AwaitTest(TForm3* bar)
+{
+    return QTest::qWaitFor([bar] { return !bar->Testing(); }, 15000);
+}
 
 class TestModuleMode : public QObject {
     Q_OBJECT
@@ -121,6 +128,7 @@ private slots:
         makeDir(25);
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         const auto& tiles = bar->Tiles;
         QVERIFY(tiles.Connected);
         QCOMPARE(tiles.Count, 25);
@@ -188,6 +196,7 @@ private slots:
         });
         probe.start();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QVERIFY(seen);
         QVERIFY(visible);
         QVERIFY(onlyFirstTile);
@@ -232,6 +241,7 @@ private slots:
         makeDir(25);
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         const QList<int> start = shownTops(*bar);
         for (int i = 0; i < downs; ++i)
             PosunDolu();
@@ -259,6 +269,7 @@ private slots:
         makeDir(25);
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         bar->JvImage4Click();
         QCOMPARE(bar->Tiles.First, 1);
         bar->JvImage1->show();
@@ -273,6 +284,7 @@ private slots:
         makeDir(25);
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         bar->JvImage1->show();
         QVERIFY(bar->JvImage4->isVisible());
         const QRect arrow = bar->JvImage4->geometry();
@@ -300,6 +312,7 @@ private slots:
                       .toLatin1());
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Count, 2);
         QCOMPARE(tiles.Panels[1]->Heading(), name);
@@ -314,6 +327,7 @@ private slots:
         makeDir(0);
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Count, 0);
         QCOMPARE(tiles.First, 1);
@@ -341,6 +355,7 @@ private slots:
         QVERIFY(QFile::remove(dir->filePath("argdump.exe")));
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(bar->Tiles.Count, 0);
         // As wide as a bar of 32-pixel icons, as high as the bar before its first tile.
         QCOMPARE(bar->size(), QSize(230, 47));
@@ -363,6 +378,7 @@ private slots:
         auto bar = makeBar();
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(kovalt::MessageBox::shown().size(), 1);
         const auto& notice = kovalt::MessageBox::shown().first();
         QCOMPARE(notice.title, QString("Kovalt05"));
@@ -385,6 +401,7 @@ private slots:
         auto bar = makeBar();
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(kovalt::MessageBox::shown().size(), 1);
         QCOMPARE(kovalt::MessageBox::shown().first().text, QString("Se serverem SQL  se nelze spojit!"));
         QVERIFY(bar->Ending());
@@ -407,7 +424,10 @@ private slots:
         ini.write("[TForm3]\r\nAlphaBlendValue=77\r\n");
         ini.close();
         auto bar = makeBar();
-        QCOMPARE(bar->TestCon(), reachable);
+        QSignalSpy ended(&bar->ZConnection1, &kovalt::ConnectionTest::finished);
+        bar->TestCon(TForm3::TestPurpose::Activation);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 15000);
+        QCOMPARE(ended.first().first().toBool(), reachable);
         QVERIFY(!bar->ZConnection1.Connected());
         QCOMPARE(bar->ZConnection1.HostName(), QString("127.0.0.1"));
         QCOMPARE(bar->ZConnection1.User(), db.user);
@@ -435,6 +455,7 @@ private slots:
         makeDir(3);
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         if (ready)
             bar->JvImage1->show();
         const QString out = dir->filePath("dump.txt");
@@ -478,6 +499,7 @@ private slots:
         auto bar = makeBar();
         bar->FormStorage1 = kovalt::PlacementStore(quoted + u'/', "kovalt05.exe");
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(bar->Tiles.Count, 3);
         bar->JvImage1->show();
         const QString out = dir->filePath("dump.txt");
@@ -511,6 +533,7 @@ private slots:
         });
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.Captions[2]->text(), kovalt::UnlaunchableCaption);
         QVERIFY(tiles.Commands[2].isEmpty());

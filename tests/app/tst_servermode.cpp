@@ -124,6 +124,8 @@ private:
         kovalt::GradientPanel* panel = bar.Tiles.Panels[j];
         QVERIFY(panel);
         QTest::mouseDClick(panel, Qt::LeftButton, {}, at);
+        // The activation's connection test runs on a thread of its own; its outcome follows.
+        QVERIFY(QTest::qWaitFor([&bar] { return !bar.Testing(); }, 15000));
     }
 
     static QByteArray ansi(const QStringList& lines) { return kovalt::EncodeText(lines, kovalt::TextEncoding::Ansi); }
@@ -435,6 +437,7 @@ private slots:
             QTest::mouseDClick(tiles.Captions[2], Qt::LeftButton);
         else
             QTest::mouseDClick(tiles.Icons[2], Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&bar] { return !bar->Testing(); }, 15000));
         const QStringList after = settingsWith(toggled(alfa, false) + toggled(beta, true));
         QCOMPARE(kovalt::ReadTextFile(settingsPath()).lines, after);
         verifyModuleMode(bar.get());

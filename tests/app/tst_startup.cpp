@@ -22,6 +22,12 @@
 #include <algorithm>
 #include <memory>
 
+// Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
+static bool AwaitTest(TForm3* bar)
+{
+    return QTest::qWaitFor([bar] { return !bar->Testing(); }, 15000);
+}
+
 class TestStartup : public QObject {
     Q_OBJECT
 
@@ -155,6 +161,7 @@ private slots:
         QCOMPARE(control->isHidden(), !shown);
         bar->Timer1->setInterval(60000); // keep the ready indicator hidden
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(control->isHidden(), !shown);
         if (picture.isValid()) {
             auto* p = qobject_cast<kovalt::Picture*>(control);
@@ -261,6 +268,7 @@ private slots:
     {
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         bar->resize(230, 100);
         QCOMPARE(bar->Panel1->geometry(), QRect(20, 0, 150, 100));
         QCOMPARE(bar->Label1->geometry(), QRect(17, 1, 88, 16));
@@ -299,6 +307,7 @@ private slots:
         auto bar = makeBar(args, control);
         QSignalSpy selected(bar.get(), &TForm3::modeSelected);
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().first().toBool(), serverMode);
         QCOMPARE(bar->Tiles.ServerMode, serverMode);
@@ -309,6 +318,7 @@ private slots:
 
         bar->hide();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(selected.size(), 1);
     }
 
@@ -318,6 +328,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->Ready());
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
         QVERIFY(clock.elapsed() >= 1000);
@@ -329,6 +340,7 @@ private slots:
     {
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QTest::mouseClick(bar->JvImage5, Qt::LeftButton);
         QVERIFY(!bar->isMinimized());
         QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
@@ -350,6 +362,7 @@ private slots:
     {
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->Ready());
         QVERIFY(bar->close());
         QVERIFY(!bar->isVisible());
@@ -369,6 +382,7 @@ private slots:
         QFETCH(QStringList, args);
         auto bar = makeBar(args, false, "stored");
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         // The stored 300 keeps its low 8 bits.
         QCOMPARE(bar->Opacity(), 44);
         QCOMPARE(qRound(bar->windowOpacity() * 255), 44);
@@ -396,6 +410,7 @@ private slots:
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->Timer1->isActive());
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->isVisible());
     }
 
@@ -404,6 +419,7 @@ private slots:
         auto bar = makeBar();
         connect(bar.get(), &TForm3::modeSelected, bar.get(), [&bar] { bar->EndRun(0); });
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->isVisible());
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);

@@ -21,6 +21,12 @@
 
 using kovalt::MessageBox;
 
+// Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
+static bool AwaitTest(TForm3* bar)
+{
+    return QTest::qWaitFor([bar] { return !bar->Testing(); }, 15000);
+}
+
 class TestWindow : public QObject {
     Q_OBJECT
 
@@ -109,6 +115,7 @@ private slots:
         {
             auto bar = makeBar();
             bar->show();
+            QVERIFY(AwaitTest(bar.get()));
             bar->move(300, 400);
             for (int i = 0; i < 14; ++i)
                 wheel(bar.get(), 5, -120);
@@ -130,6 +137,7 @@ private slots:
 
         auto again = makeBar();
         again->show();
+        QVERIFY(AwaitTest(again.get()));
         QCOMPARE(again->pos(), QPoint(300, 400));
         QCOMPARE(again->size(), QSize(230, 82));
         QCOMPARE(again->Opacity(), 185);
@@ -158,6 +166,7 @@ private slots:
         freshDir(ini);
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(bar->Opacity(), opacity);
         QCOMPARE(qRound(bar->windowOpacity() * 255), opacity);
         QCOMPARE(bar->TextColor(), colour);
@@ -193,6 +202,7 @@ private slots:
                      .toLatin1());
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(bar->pos(), placed);
         // The next close saves the place the bar has then, as always.
         makeReady(bar.get());
@@ -236,6 +246,7 @@ private slots:
         const QString path = QDir::toNativeSeparators(dir->filePath("kovalt05.ini"));
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         makeStoreUnwritable();
         makeReady(bar.get());
         for (int i = 0; i < 4; ++i)
@@ -258,6 +269,7 @@ private slots:
         freshDir();
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         makeStoreUnwritable();
         MessageBox::setNextAnswer(MessageBox::ResultOk);
         QVERIFY(bar->close());
@@ -270,6 +282,7 @@ private slots:
         freshDir("[TForm3]\r\nAlphaBlendValue=120\r\n");
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         // The store listens to the session's end.
         QVERIFY(disconnect(qApp, &QGuiApplication::commitDataRequest, bar.get(), nullptr));
         bar->move(500, 600);
@@ -286,6 +299,7 @@ private slots:
         {
             auto bar = makeBar();
             bar->show();
+            QVERIFY(AwaitTest(bar.get()));
             bar->move(40, 50);
             // The installer hand-off ends the run without closing the bar.
             bar->EndRun(0);
@@ -320,6 +334,7 @@ private slots:
         freshDir();
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         bar->resize(230, 47);
         bar->move(800, 500);
         // Left of Panel1 lies the bar's own surface.
@@ -364,6 +379,7 @@ private slots:
         {
             auto bar = makeBar();
             bar->show();
+            QVERIFY(AwaitTest(bar.get()));
             bar->resize(230, 82);
             bar->move(800, 500);
             const QPoint at(40, 8);
@@ -378,6 +394,7 @@ private slots:
         }
         auto again = makeBar();
         again->show();
+        QVERIFY(AwaitTest(again.get()));
         QCOMPARE(again->pos(), expected);
     }
 
@@ -386,6 +403,7 @@ private slots:
         freshDir();
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         bar->move(800, 500);
         QTest::mousePress(bar->Panel1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
         QTest::mouseMove(bar->Panel1, QPoint(20, 40));
@@ -398,6 +416,7 @@ private slots:
         freshDir();
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         bar->Label1->setCursor(Qt::ArrowCursor);
         QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), bar->Label1->mapToGlobal(QPointF(10, 5)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
@@ -411,6 +430,7 @@ private slots:
         freshDir();
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         auto* panel = new kovalt::GradientPanel(bar.get());
         auto* caption = new kovalt::TileCaption(panel);
         bar->Tiles.Panels[3] = panel;
@@ -472,6 +492,7 @@ private slots:
         freshDir();
         auto bar = makeBar();
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         bar->move(100, 300);
         bar->SetOpacity(200);
         NastavBarvuPisma(16777215);
@@ -498,6 +519,7 @@ private slots:
         auto bar = makeBar();
         bar->Timer1->setInterval(60000); // the update check waits; only the test opens the gate
         bar->show();
+        QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->Ready());
         if (ready)
             bar->JvImage1->show();

@@ -147,6 +147,9 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QTest::mouseDClick(tiles.Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
+        // The test runs on a thread of its own; the activation ends when it reports.
+        QVERIFY(bar->Testing());
+        QVERIFY(QTest::qWaitFor([&] { return !bar->Testing(); }, 30000));
         const qint64 ms = timer.elapsed();
         qInfo("%s: the activation ended after %lld ms; longest gap between 10 ms ticks %lld ms; %d paints", qPrintable(mode),
               static_cast<long long>(ms), static_cast<long long>(gaps.longestMs), watch.paints);
@@ -204,6 +207,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         QTest::mouseDClick(bar->Tiles.Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
+        QVERIFY(QTest::qWaitFor([&] { return !bar->Testing(); }, 30000));
         const qint64 ms = timer.elapsed();
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY(bar->Ending());

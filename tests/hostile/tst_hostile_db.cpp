@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
@@ -156,6 +157,60 @@ private slots:
         QCOMPARE(third.log().count("CONNECT"), 1);
     }
 
+    // The window's test: Start returns at once without handling a single event (a handler that
+    // pumped events would run the posted one), the thread's own loop answers meanwhile, the outcome
+    // comes as a queued signal; one given up on reports nothing and its owner goes at once.
+    void connectionTest_reportsBySignal_andAbandonReportsNothing() {
+        auto first = std::make_unique<hostile::MysqlPeer>(QStringLiteral("silent"), logs.filePath("connectiontest.log"));
+        hostile::MysqlPeer& peer = *first;
+        QVERIFY2(peer.ok(), qPrintable(peer.error()));
+        {
+            kovalt::ConnectionTest test;
+            QSignalSpy finished(&test, &kovalt::ConnectionTest::finished);
+            bool posted = false;
+            QMetaObject::invokeMethod(&test, [&posted] { posted = true; }, Qt::QueuedConnection);
+            QElapsedTimer timer;
+            timer.start();
+            test.Start(PeerSettings(peer.port()));
+            QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+            QVERIFY(!posted);
+            QVERIFY(test.Running());
+            // A second start while one runs does nothing.
+            test.Start(PeerSettings(1));
+            QTRY_VERIFY_WITH_TIMEOUT(posted, 1000);
+            // (Not QSignalSpy::wait: an earlier test's EndRun ends every new QEventLoop at once.)
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, int(kBoundMs) + 2000);
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toBool(), false);
+            QVERIFY(!test.Running());
+            QCOMPARE(test.LastErrorCode(), kovalt::ZConnection::kTimedOutCode);
+            QCOMPARE(peer.log().count("CONNECT"), 1);
+        }
+        // The attempt given up on leaves the library once its peer has gone.
+        first.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!kovalt::ConnectionThreadInLibrary(), 5000);
+        auto secondPeer =
+            std::make_unique<hostile::MysqlPeer>(QStringLiteral("silent"), logs.filePath("connectiontest-2.log"));
+        hostile::MysqlPeer& second = *secondPeer;
+        QVERIFY2(second.ok(), qPrintable(second.error()));
+        QElapsedTimer timer;
+        timer.start();
+        {
+            kovalt::ConnectionTest test;
+            QSignalSpy finished(&test, &kovalt::ConnectionTest::finished);
+            test.Start(PeerSettings(second.port()));
+            QTRY_VERIFY_WITH_TIMEOUT(second.log().contains("CONNECT"), 5000);
+            test.Abandon();
+            QVERIFY(!test.Running());
+            QTest::qWait(300);
+            QCOMPARE(finished.size(), 0);
+        }
+        // The owner went without waiting out the bound.
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        secondPeer.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!kovalt::ConnectionThreadInLibrary(), 5000);
+    }
+
     // A peer that greets soundly and then asks the client to switch to a login method that would
     // send it the password as it stands: the client refuses with its reason, and the password
     // never reaches the peer.
@@ -180,6 +235,46 @@ private slots:
         const QString log = peer.log().join(u'\n');
         QVERIFY2(!log.contains(QString::fromLatin1(QByteArray("heslo").toHex())), qPrintable(log));
         QVERIFY2(!log.contains("AUTHDATA"), qPrintable(log));
+    }
+
+    // The window system's close while the start's test waits: the run ends at once with 0, the
+    // bar never shows and no notice follows (the test was given up, not failed).
+    void moduleMode_closeDuringTheTest_endsTheRunAtOnceWithoutNotice() {
+        auto silent = std::make_unique<hostile::MysqlPeer>(QStringLiteral("silent"), logs.filePath("bar-close.log"));
+        hostile::MysqlPeer& peer = *silent;
+        QVERIFY2(peer.ok(), qPrintable(peer.error()));
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(WriteFile(dir.filePath("unit3.cpp"), "// marker\n"));
+        QVERIFY(WriteFile(dir.filePath("kovalt05.ini"),
+                          QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=ucetni\r\nPassword=heslo\r\n"
+                                         "Database=kovalt\r\nSQLport=%1\r\n")
+                              .arg(peer.port())
+                              .toUtf8()));
+        kovalt::SetProgramDirOverride(dir.path() + "/");
+        MessageBox::setNextAnswer(MessageBox::ResultOk);
+        QElapsedTimer timer;
+        {
+            auto bar = std::make_unique<TForm3>();
+            bar->FormStorage1 = kovalt::PlacementStore(dir.path() + "/", "kovalt05.exe");
+            bar->SetArguments({"kovalt05.exe"});
+            bar->SetControlKeyProbe([] { return false; });
+            bar->show();
+            QVERIFY(bar->Testing());
+            QTRY_VERIFY_WITH_TIMEOUT(peer.log().contains("CONNECT"), 5000);
+            timer.start();
+            bar->close();
+            QVERIFY(!bar->Testing());
+            QVERIFY(bar->Ending());
+            QCOMPARE(bar->ExitCode(), 0);
+            QTest::qWait(300);
+            QVERIFY(MessageBox::shown().isEmpty());
+            QVERIFY(!bar->isVisible());
+        }
+        // The bar went without waiting out the test's bound.
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        silent.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(!kovalt::ConnectionThreadInLibrary(), 5000);
     }
 
     void moduleMode_hostilePeer_noticeOnceThenExitZero_data() {
@@ -227,6 +322,8 @@ private slots:
             shownDuringTest = bar->isVisible();
         });
         bar->show();
+        // The test runs on a thread of its own; the start ends when it reports.
+        QVERIFY(QTest::qWaitFor([&] { return !bar->Testing(); }, 30000));
         const qint64 ms = timer.elapsed();
         QVERIFY(!shownDuringTest);
         if (mode == QStringLiteral("silent") || mode == QStringLiteral("trickle"))
