@@ -122,6 +122,8 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication:
     m_controlKeyDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
     BuildControls();
     connect(&ZConnection1, &kovalt::ConnectionTest::finished, this, &TForm3::TestConEnded);
+    m_moduleFill = new kovalt::ColumnFill(this);
+    m_serverFill = new kovalt::ColumnFill(this);
     AccessibleControls();
     ConnectWindowEvents();
     FormCreate();
@@ -244,7 +246,7 @@ void TForm3::setVisible(bool visible)
     }
     // A run that ended while filling never shows the bar; in module mode the bar shows after the
     // connection test, whatever asks for it meanwhile (a second start).
-    if (visible && (Ending() || (m_testing && isHidden())))
+    if (visible && (Ending() || (m_state == RunState::Testing && isHidden())))
         return;
     QWidget::setVisible(visible);
     if (visible)
@@ -253,16 +255,15 @@ void TForm3::setVisible(bool visible)
 
 void TForm3::FormShow()
 {
-    m_state = RunState::Filling;
     const bool serverMode = ServerModeSelected(m_arguments, false) || (m_controlKeyDown && m_controlKeyDown());
     if (serverMode) {
+        SetState(RunState::Filling);
         const kovalt::Appearance stored = FormStorage1.ReadAppearance();
         SetOpacity(stored.opacity);
         SetFontColor(stored.textColour);
         FormStorage1.MarkAppearanceApplied();
+        // ServerFillEnded goes on once the column is built.
         NabidkaServer();
-        NastavBarvuPisma(m_textColor);
-        FinishShow(true);
     } else {
         // The bar stays hidden until the test has ended; FinishModuleStart goes on from there.
         TestCon(TestPurpose::Start);
@@ -271,36 +272,50 @@ void TForm3::FormShow()
 
 void TForm3::FinishModuleStart()
 {
+    m_afterModuleFill = [this] {
+        const kovalt::Appearance stored = FormStorage1.ReadAppearance();
+        SetOpacity(stored.opacity);
+        SetFontColor(stored.textColour);
+        FormStorage1.MarkAppearanceApplied();
+        NastavBarvuPisma(m_textColor);
+        emit modeSelected(false);
+        // The show that started the run was held back while the test ran.
+        if (!Ending() && isHidden())
+            show();
+    };
     NaplnExe();
-    if (Ending())
-        return;
-    const kovalt::Appearance stored = FormStorage1.ReadAppearance();
-    SetOpacity(stored.opacity);
-    SetFontColor(stored.textColour);
-    FormStorage1.MarkAppearanceApplied();
-    NastavBarvuPisma(m_textColor);
-    FinishShow(false);
-    // The show that started the run was held back while the test ran.
-    if (!Ending() && isHidden())
-        show();
 }
 
-void TForm3::FinishShow(bool serverMode)
+void TForm3::SetState(RunState state)
 {
-    if (m_state == RunState::Filling)
-        m_state = Ready() ? RunState::Ready : RunState::Waiting;
-    emit modeSelected(serverMode);
+    m_state = state;
+    // Closing leaves the window as it is; otherwise the indicator shows exactly while the bar is
+    // ready, and stays through a server's activation that was started from the ready bar.
+    if (state != RunState::Ending)
+        JvImage1->setVisible(state == RunState::Ready || state == RunState::Activating ||
+                             state == RunState::Refilling);
+}
+
+void TForm3::ShowReadyIndicator()
+{
+    // A check that ends after a close still shows its end on the closing window; the run stays
+    // ending.
+    if (Ending())
+        JvImage1->show();
+    else
+        SetState(RunState::Ready);
 }
 
 void TForm3::closeEvent(QCloseEvent* event)
 {
-    m_state = RunState::Ending;
+    const bool startTest = m_state == RunState::Testing;
+    SetState(RunState::Ending);
     Timer1->stop();
+    m_moduleFill->Stop();
+    m_serverFill->Stop();
     // A connection test that is running gives up, so the program ends now rather than at its
     // bound, and its outcome is never shown. At start-up no bar was shown yet: the run ends.
-    const bool startTest = m_testing && m_testPurpose == TestPurpose::Start;
     ZConnection1.Abandon();
-    m_testing = false;
     event->accept();
     FormClose();
     if (startTest)
@@ -310,14 +325,10 @@ void TForm3::closeEvent(QCloseEvent* event)
 void TForm3::Timer1Timer()
 {
     Timer1->stop();
-    m_state = RunState::Checking;
+    SetState(RunState::Checking);
     // An error the check does not turn into an outcome is reported; the ready indicator stays hidden.
     kovalt::Reported([this] { KontrolaNV(); });
-    if (m_state == RunState::Checking && Ready())
-        m_state = RunState::Ready;
 }
-
-bool TForm3::Ready() const { return !JvImage1->isHidden(); }
 
 void TForm3::SetOpacity(int opacity)
 {
@@ -335,7 +346,9 @@ void TForm3::SetFontColor(int colour)
 
 void TForm3::EndRun(int exitCode)
 {
-    m_state = RunState::Ending;
+    SetState(RunState::Ending);
+    m_moduleFill->Stop();
+    m_serverFill->Stop();
     m_exitCode = exitCode;
     Timer1->stop();
     QCoreApplication::exit(exitCode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/columnfill.h"
 #include "app/placementstore.h"
 #include "update/idftp.h"
 #include "servers/connection.h"
@@ -28,7 +29,18 @@ class Picture;
 class TForm3 : public QWidget {
     Q_OBJECT
 public:
-    enum class RunState { Creating, Filling, Waiting, Checking, Ready, Ending };
+    /// Where the run stands; the one gate of every handler that must wait for the bar.
+    enum class RunState {
+        Creating,   ///< built, not shown yet
+        Testing,    ///< module mode's start: the connection test runs, the bar is held back
+        Filling,    ///< the column is being built at start-up
+        Waiting,    ///< built; Timer1's second before the update check
+        Checking,   ///< the update check runs (and stays so when it failed with an error)
+        Ready,      ///< the ready indicator shows: every handler works
+        Activating, ///< server mode: a chosen server's connection test runs
+        Refilling,  ///< the module column is built after an activation
+        Ending,     ///< closing, or handed over to the installer
+    };
 
     explicit TForm3(QWidget* parent = nullptr);
     ~TForm3() override;
@@ -92,8 +104,8 @@ public:
     void Panel1MouseDown(QObject* sender, Qt::MouseButton button, QPoint pos);
     void Panel1DragOver(QObject* sender, QObject* source, bool* accept);
     void Panel1DragDrop(QObject* sender, QObject* source);
-    /// True while NaplnExe builds the column; scroll requests are ignored until it ends.
-    bool Building() const { return m_building; }
+    /// True while a fill builds the column; scroll requests are ignored until it ends.
+    bool Building() const { return m_state == RunState::Filling || m_state == RunState::Refilling; }
 
     // Keyboard and assistive technology (unit3_keys.cpp, unit3_access.cpp).
     /// One key press on the bar; true when it was one of the bar's keys.
@@ -123,7 +135,7 @@ public:
     /// Starts the connection test of the active server block; ZConnection1 reports its outcome.
     void TestCon(TestPurpose purpose = TestPurpose::Start);
     /// True while the connection test runs.
-    bool Testing() const { return m_testing; }
+    bool Testing() const { return m_state == RunState::Testing || m_state == RunState::Activating; }
     kovalt::ConnectionTest ZConnection1;
     QStringList SettingsLines;
     QStringList LogonLines;
@@ -133,9 +145,11 @@ public:
     void IdFTP1Work();
     kovalt::IdFtp IdFTP1;
 
-    /// The readiness gate: true once the ready indicator shows.
-    bool Ready() const;
+    /// The readiness gate: true while the ready indicator shows and nothing runs.
+    bool Ready() const { return m_state == RunState::Ready; }
     RunState State() const { return m_state; }
+    /// The update check has ended without handing over: the bar becomes ready.
+    void ShowReadyIndicator();
     int Opacity() const { return m_opacity; }
     void SetOpacity(int opacity);
     int TextColor() const { return m_textColor; }
@@ -175,7 +189,11 @@ private:
     void FinishModuleStart();
     /// A server's activation after its connection test: the notice, or the module column.
     void FinishActivation();
-    void FinishShow(bool serverMode);
+    /// The one place the state changes; the ready indicator follows it.
+    void SetState(RunState state);
+    /// The end of the fills: the state that follows, arrows, focus, place, and what waited for it.
+    void ModuleFillEnded();
+    void ServerFillEnded();
     void KeepFocusShown();
     void MoveModule(int delta);
     void ApplyAnchors(QWidget* parent);
@@ -186,10 +204,12 @@ private:
     int m_exitCode = 0;
     int m_wheelRemainder = 0;
     bool m_shown = false;
-    bool m_building = false;
     int m_keyTile = 0;
-    bool m_testing = false;
-    TestPurpose m_testPurpose = TestPurpose::Start;
+    /// One fill per mode, each adding a tile per turn of the event loop.
+    kovalt::ColumnFill* m_moduleFill = nullptr;
+    kovalt::ColumnFill* m_serverFill = nullptr;
+    /// What the module fill's end goes on with (the start's stored look and held-back show).
+    std::function<void()> m_afterModuleFill;
     QStringList m_arguments;
     std::function<bool()> m_controlKeyDown;
 };

@@ -63,7 +63,7 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (!tileKey)
         return false;
     // The column is being built or the run is ending: its slots are not settled.
-    if (m_building || Ending())
+    if (Building() || Ending())
         return true;
     auto& tiles = Tiles;
     if (tiles.Count < 1)
@@ -104,7 +104,7 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 void TForm3::FocusTile(int j)
 {
     auto& tiles = Tiles;
-    if (tiles.Count < 1 || m_building) {
+    if (tiles.Count < 1 || Building()) {
         m_keyTile = 0;
         return;
     }
@@ -138,7 +138,7 @@ void TForm3::FocusFirstTile()
 void TForm3::KeepFocusShown()
 {
     const auto& tiles = Tiles;
-    if (m_building || Ending() || tiles.Count < 1 || tiles.Last < 1)
+    if (Building() || Ending() || tiles.Count < 1 || tiles.Last < 1)
         return;
     if (m_keyTile >= tiles.First && m_keyTile <= tiles.Last) {
         // Qt moved its focus while the tile was off the form.

@@ -18,6 +18,7 @@
 #include "util/error.h"
 
 #include <QCoreApplication>
+#include <memory>
 #include <QDir>
 #include <QTimer>
 
@@ -40,71 +41,104 @@ void TForm3::NaplnExe()
         EndRun(0);
         return;
     }
-    m_building = true;
-    // At start-up the bar shows with its first tile and the column then appears tile by tile. It
-    // shows where the finished column will stand and in the stored look, which FormShow gives it
-    // after the fill, so the window does not jump or flash while it fills.
-    const bool showWhileFilling = m_state == RunState::Filling && !isVisible();
-    // Most tiles start the same program; its icon is taken once per build.
-    const kovalt::IconBuildCache iconCache;
-    // The icons' scratch files live only while the column is built.
-    const kovalt::IconScratchCleanup iconScratch(kovalt::ProgramDir());
+    // A refill after a server's activation keeps the ready indicator; at start-up the column is
+    // followed by the update check.
+    const bool refill = m_state == RunState::Ready || m_state == RunState::Activating || m_state == RunState::Refilling;
+    // At start-up, after the connection test, the bar shows with its first tile and the column
+    // then appears tile by tile. It shows where the finished column will stand and in the stored
+    // look, which the start gives it after the fill, so the window does not jump or flash.
+    const bool showWhileFilling = m_state == RunState::Testing && !isVisible();
+    SetState(refill ? RunState::Refilling : RunState::Filling);
+    // The fill shows the bar itself; that show does not choose the mode again.
+    m_shown = true;
+    struct Build {
+        // Most tiles start the same program; its icon is taken once per build.
+        kovalt::IconBuildCache iconCache;
+        // The icons' scratch files live only while the column is built.
+        kovalt::IconScratchCleanup iconScratch{kovalt::ProgramDir()};
+        kovalt::ColumnLayout layout{0, 0};
+        int iconWidth = 0;
+        QColor text;
+        bool sizedAhead = false;
+    };
     const int screenHeight = ScreenSize().height();
     tiles.ServerMode = false;
     tiles.First = 0;
     tiles.Last = 0;
     tiles.ClearSlots();
     kovalt::NactiModuly(Tiles, kovalt::ProgramDir());
+    auto build = std::make_shared<Build>();
     const int w = SirkaIkony();
+    build->iconWidth = w;
     move(x(), 10);
     // With no tile to take a width from, the bar is as wide as with the shell's usual 32-pixel
     // icons, so its title strip with the close and minimise pictures shows and the bar can be closed.
     resize(kovalt::ModuleFormWidth(w > 0 ? w : EmptyColumnIconWidth), height());
     tiles.First = 1;
-    QColor text = kovalt::FromColorRef(m_textColor);
-    const bool sizedAhead = showWhileFilling && tiles.Count > 0;
-    if (sizedAhead) {
+    build->text = kovalt::FromColorRef(m_textColor);
+    build->sizedAhead = showWhileFilling && tiles.Count > 0;
+    if (build->sizedAhead) {
         const kovalt::ColumnLayoutResult column =
             kovalt::LayOutColumn(screenHeight, kovalt::ModuleTileHeight(w), tiles.Count, height());
         resize(width(), column.formHeight);
         RestorePlacementOr(QPoint(x(), column.formTop));
         const kovalt::Appearance look = FormStorage1.ReadAppearance();
         setWindowOpacity((look.opacity & 0xFF) / 255.0);
-        text = kovalt::FromColorRef(look.textColour);
+        build->text = kovalt::FromColorRef(look.textColour);
     }
-    kovalt::ColumnLayout layout(screenHeight, kovalt::ModuleTileHeight(w));
-    for (int j = 1; j <= tiles.Count; ++j) {
-        const kovalt::TilePlacement placement = layout.Place(j);
-        if (placement.formHeight > 0 && !sizedAhead)
-            resize(width(), placement.formHeight);
-        tiles.Last = layout.Last();
-        const kovalt::ModuleTileControls tile = kovalt::MakeModuleTile(tiles, this, j, w, placement, text);
-        if (sizedAhead)
-            tile.caption->SetTextColor(text);
-        connect(tile.panel, &kovalt::GradientPanel::clicked, this, [this, p = tile.panel] { JvGradient1Click(p); });
-        kovalt::TileCaption* caption = tile.caption;
-        connect(caption, &kovalt::TileCaption::clicked, this, [this, caption] { Jv2Click(caption); });
-        connect(caption, &kovalt::TileCaption::mousePressed, this,
-                [this, caption](Qt::MouseButton button, QPoint pos) { Panel1MouseDown(caption, button, pos); });
-        connect(caption, &kovalt::TileCaption::dragOver, this,
-                [this, caption](QObject* source, bool* accept) { Panel1DragOver(caption, source, accept); });
-        connect(caption, &kovalt::TileCaption::dropped, this,
-                [this, caption](QObject* source) { Panel1DragDrop(caption, source); });
-        connect(tile.image, &kovalt::TileImage::clicked, this, [this, i = tile.image] { Jv3Click(i); });
-        NastavIkonu(j);
-        if (sizedAhead && !isVisible())
-            show();
-        // The column appears tile by tile while later icons are still being taken.
-        QCoreApplication::processEvents();
-    }
-    tiles.Last = layout.Finish(tiles.Count);
-    m_building = false;
+    build->layout = kovalt::ColumnLayout(screenHeight, kovalt::ModuleTileHeight(w));
+    // A refill is shown once whole; at start-up the column appears tile by tile while later icons
+    // are still being taken.
+    if (refill)
+        setUpdatesEnabled(false);
+    m_moduleFill->Start(
+        tiles.Count,
+        [this, build](int j) {
+            auto& tiles = Tiles;
+            const kovalt::TilePlacement placement = build->layout.Place(j);
+            if (placement.formHeight > 0 && !build->sizedAhead)
+                resize(width(), placement.formHeight);
+            tiles.Last = build->layout.Last();
+            const kovalt::ModuleTileControls tile =
+                kovalt::MakeModuleTile(tiles, this, j, build->iconWidth, placement, build->text);
+            if (build->sizedAhead)
+                tile.caption->SetTextColor(build->text);
+            connect(tile.panel, &kovalt::GradientPanel::clicked, this, [this, p = tile.panel] { JvGradient1Click(p); });
+            kovalt::TileCaption* caption = tile.caption;
+            connect(caption, &kovalt::TileCaption::clicked, this, [this, caption] { Jv2Click(caption); });
+            connect(caption, &kovalt::TileCaption::mousePressed, this,
+                    [this, caption](Qt::MouseButton button, QPoint pos) { Panel1MouseDown(caption, button, pos); });
+            connect(caption, &kovalt::TileCaption::dragOver, this,
+                    [this, caption](QObject* source, bool* accept) { Panel1DragOver(caption, source, accept); });
+            connect(caption, &kovalt::TileCaption::dropped, this,
+                    [this, caption](QObject* source) { Panel1DragDrop(caption, source); });
+            connect(tile.image, &kovalt::TileImage::clicked, this, [this, i = tile.image] { Jv3Click(i); });
+            NastavIkonu(j);
+            if (build->sizedAhead && !isVisible())
+                show();
+        },
+        [this, build] {
+            Tiles.Last = build->layout.Finish(Tiles.Count);
+            ModuleFillEnded();
+        });
+}
+
+void TForm3::ModuleFillEnded()
+{
+    const bool refill = m_state == RunState::Refilling;
+    SetState(refill ? RunState::Ready : RunState::Waiting);
     UkazNahoruDolu();
     FocusFirstTile();
-    RestorePlacementOr(QPoint(x(), kovalt::CentredTop(screenHeight, height())));
-    if (!Ready())
+    RestorePlacementOr(QPoint(x(), kovalt::CentredTop(ScreenSize().height(), height())));
+    if (refill)
+        setUpdatesEnabled(true);
+    else
         Timer1->start();
     kovalt::ReportFilled();
+    if (auto then = std::move(m_afterModuleFill)) {
+        m_afterModuleFill = nullptr;
+        then();
+    }
 }
 
 void TForm3::UkazNahoruDolu()

@@ -19,6 +19,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // The red frame and the "checked" state of each server tile as the settings file now has them:
@@ -59,9 +61,8 @@ void TForm3::NabidkaServer()
     const QList<kovalt::tserver> entries = kovalt::ServerTiles(LogonLines);
     for (int j = 1; j <= kovalt::MaxTiles; ++j)
         tiles.Servers[j] = j <= entries.size() ? entries[j - 1] : kovalt::tserver{};
+    // ServerFillEnded shows the progress bar and starts the timer once the column is built.
     NaplnServer();
-    JvProgressBar1->show();
-    Timer1->start();
 }
 
 void TForm3::NaplnServer()
@@ -69,7 +70,6 @@ void TForm3::NaplnServer()
     auto& tiles = Tiles;
     tiles.Last = 0;
     tiles.ClearSlots();
-    int active = 0;
     int n = 0;
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
         const kovalt::tserver& entry = tiles.Servers[j];
@@ -78,28 +78,41 @@ void TForm3::NaplnServer()
         tiles.Names[j] = entry.server;
         tiles.Descriptions[j] = entry.ip;
         tiles.Commands[j].clear();
-        if (entry.aktivni)
-            active = j;
         ++n;
     }
     move(0, 10);
     tiles.First = 1;
     tiles.Count = n;
 
-    kovalt::ColumnLayout layout(ScreenSize().height(), kovalt::ServerTileHeight);
-    for (int j = 1; j <= n; ++j) {
-        const kovalt::TilePlacement placement = layout.Place(j);
-        if (placement.formHeight > 0)
-            resize(width(), placement.formHeight);
-        tiles.Last = layout.Last();
-        const auto tile = kovalt::MakeServerTile(tiles, this, j, placement, kovalt::FromColorRef(TextColor()));
-        connect(tile.panel, &kovalt::GradientPanel::doubleClicked, this,
-                [this, panel = tile.panel] { JvGradient2Click(panel); });
-        // Lets the column paint tile by tile; double clicks meanwhile meet the closed gate.
-        QCoreApplication::processEvents();
-    }
-    tiles.Last = layout.Finish(n);
+    auto layout = std::make_shared<kovalt::ColumnLayout>(ScreenSize().height(), kovalt::ServerTileHeight);
+    // The column paints tile by tile; double clicks meanwhile meet the closed gate.
+    m_serverFill->Start(
+        n,
+        [this, layout](int j) {
+            auto& tiles = Tiles;
+            const kovalt::TilePlacement placement = layout->Place(j);
+            if (placement.formHeight > 0)
+                resize(width(), placement.formHeight);
+            tiles.Last = layout->Last();
+            const auto tile = kovalt::MakeServerTile(tiles, this, j, placement, kovalt::FromColorRef(TextColor()));
+            connect(tile.panel, &kovalt::GradientPanel::doubleClicked, this,
+                    [this, panel = tile.panel] { JvGradient2Click(panel); });
+        },
+        [this, layout, n] {
+            Tiles.Last = layout->Finish(n);
+            ServerFillEnded();
+        });
+}
 
+void TForm3::ServerFillEnded()
+{
+    auto& tiles = Tiles;
+    SetState(RunState::Waiting);
+    int active = 0;
+    for (int j = 1; j <= kovalt::MaxTiles; ++j) {
+        if (!tiles.Servers[j].server.isEmpty() && tiles.Servers[j].aktivni)
+            active = j;
+    }
     // One step more than needed: the extra one does nothing once the last tile shows.
     if (active > tiles.Last) {
         const int steps = active - tiles.Last + 1;
@@ -112,6 +125,10 @@ void TForm3::NaplnServer()
     raise();
     activateWindow();
     FocusFirstTile();
+    JvProgressBar1->show();
+    Timer1->start();
+    NastavBarvuPisma(m_textColor);
+    emit modeSelected(true);
 }
 
 bool TForm3::AktivujServer(int idx)
@@ -134,7 +151,7 @@ bool TForm3::AktivujServer(int idx)
 void TForm3::JvGradient2Click(QObject* sender)
 {
     // A double click while an activation waits for its test would start a second one.
-    if (!Ready() || Testing())
+    if (!Ready())
         return;
     AktivujServer(kovalt::TagOf(sender));
 }
@@ -142,13 +159,13 @@ void TForm3::JvGradient2Click(QObject* sender)
 void TForm3::FinishActivation()
 {
     if (!Tiles.Connected) {
+        // The server tiles stay; the bar is ready for another choice.
+        SetState(RunState::Ready);
         Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::ServerLabel()), QStringLiteral("OK"),
                 QString());
         return;
     }
     SettingsLines.clear();
     LogonLines.clear();
-    setUpdatesEnabled(false);
     NaplnExe();
-    setUpdatesEnabled(true);
 }

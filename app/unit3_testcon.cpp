@@ -11,17 +11,15 @@ void TForm3::TestCon(TestPurpose purpose)
         kovalt::ReadDbSettingsFromFile(kovalt::InDir(kovalt::ProgramDir(), kovalt::ProgramFiles::Settings()));
     // The window goes on painting, moving and fading meanwhile; the handlers that would start
     // work ignore their clicks until the test has ended.
-    m_testing = true;
-    m_testPurpose = purpose;
+    SetState(purpose == TestPurpose::Start ? RunState::Testing : RunState::Activating);
     ZConnection1.Start(settings);
 }
 
 void TForm3::TestConEnded(bool connected)
 {
-    m_testing = false;
     Tiles.Connected = connected;
-    if (m_testPurpose == TestPurpose::Start)
+    if (m_state == RunState::Testing)
         FinishModuleStart();
-    else
+    else if (m_state == RunState::Activating)
         FinishActivation();
 }

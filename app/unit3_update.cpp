@@ -19,7 +19,7 @@ public:
     void SetProgressVisible(bool visible) override { m_bar->JvProgressBar1->setVisible(visible); }
     int ProgressPosition() const override { return m_bar->JvProgressBar1->value(); }
     void SetProgressPosition(int position) override { m_bar->JvProgressBar1->setValue(position); }
-    void ShowReadyIndicator() override { m_bar->JvImage1->show(); }
+    void ShowReadyIndicator() override { m_bar->ShowReadyIndicator(); }
     void ShowInformation(const QString& caption, const QString& text) override
     {
         if (!m_bar->Ending())

@@ -319,7 +319,7 @@ void TForm3::JvImage5Click()
 
 void TForm3::Panel1DblClick()
 {
-    if (!Ready() || Testing())
+    if (!Ready())
         return;
     close();
 }

@@ -72,7 +72,7 @@ Key ParseKey(const QString& text)
 // Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
 static bool AwaitTest(TForm3* bar)
 {
-    return QTest::qWaitFor([bar] { return !bar->Testing(); }, 15000);
+    return QTest::qWaitFor([bar] { return !bar->Testing() && !bar->Building(); }, 15000);
 }
 
 class TestAccess : public QObject {
@@ -311,7 +311,7 @@ private slots:
         QFETCH(int, started);
         moduleBar(25, {25});
         if (ready)
-            bar->JvImage1->show();
+            bar->ShowReadyIndicator();
         press(keys);
         if (started == 0) {
             QTest::qWait(300);
@@ -329,7 +329,7 @@ private slots:
     void ctrlDigitBeyondTheShownTiles_doesNothing()
     {
         moduleBar(4);
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         press("Ctrl+5 Ctrl+0");
         QTest::qWait(300);
         QVERIFY(!QFile::exists(dumpFile()));
@@ -395,7 +395,7 @@ private slots:
         moduleBar(3);
         press("Escape");
         QVERIFY(!bar->isMinimized());
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         press("Escape");
         QVERIFY(bar->isMinimized());
         QVERIFY(bar->isVisible());
@@ -493,7 +493,7 @@ private slots:
         QCOMPARE(ReadBytes(file("kovalt05.ini")), settings);
         QVERIFY(MessageBox::shown().isEmpty());
         QCOMPARE(tiles.Names[1], QString("Alfa"));
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         // Alfa cannot be reached: the file names it active, the notice shows, server mode stays.
         press("Up Return");
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -568,7 +568,7 @@ private slots:
         progress->setCurrentValue(50);
         QCOMPARE(bar->JvProgressBar1->value(), 0);
         // The ready indicator shows only when ready; scrolling exposes the next tile.
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         QVERIFY(!a11y(bar->JvImage1)->state().invisible);
         press("End");
         QVERIFY(!a11y(tiles.Panels[25])->state().invisible);
@@ -621,7 +621,7 @@ private slots:
         // Setting the focus from assistive technology moves the bar's own focus.
         a11y(tiles.Panels[4])->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
         QCOMPARE(focused(), 4);
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         a11y(tiles.Panels[3])->actionInterface()->doAction(pressName);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dumpFile()), 5000);
         QCOMPARE(dump().mid(2), QStringList{"tile 3"});

@@ -22,7 +22,7 @@
 // Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
 static bool AwaitTest(TForm3* bar)
 {
-    return QTest::qWaitFor([bar] { return !bar->Testing(); }, 15000);
+    return QTest::qWaitFor([bar] { return !bar->Testing() && !bar->Building(); }, 15000);
 }
 
 class TestModuleMode : public QObject {
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(AwaitTest(bar.get()));
         bar->JvImage4Click();
         QCOMPARE(bar->Tiles.First, 1);
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         bar->JvImage4Click();
         QCOMPARE(bar->Tiles.First, 2);
         bar->JvImage3Click();
@@ -285,7 +285,7 @@ private slots:
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         QVERIFY(bar->JvImage4->isVisible());
         const QRect arrow = bar->JvImage4->geometry();
         const QRect ready = bar->JvImage1->geometry();
@@ -367,7 +367,7 @@ private slots:
             QVERIFY2(control->width() > 0 && QRect(QPoint(0, 0), panel.size()).contains(control->geometry()),
                      qPrintable(control->objectName()));
         }
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
         QVERIFY(!bar->isVisible());
     }
@@ -457,7 +457,7 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         if (ready)
-            bar->JvImage1->show();
+            bar->ShowReadyIndicator();
         const QString out = dir->filePath("dump.txt");
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
         QDir::setCurrent(QDir::tempPath());
@@ -501,7 +501,7 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(bar->Tiles.Count, 3);
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         const QString out = dir->filePath("dump.txt");
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
@@ -538,7 +538,7 @@ private slots:
         QCOMPARE(tiles.Captions[2]->text(), kovalt::UnlaunchableCaption);
         QVERIFY(tiles.Commands[2].isEmpty());
         QCOMPARE(tiles.Panels[2]->Heading(), QString("Modul 2"));
-        bar->JvImage1->show();
+        bar->ShowReadyIndicator();
         const QString out = dir->filePath("dump.txt");
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
         QTest::mouseClick(tiles.Panels[2], Qt::LeftButton, {}, QPoint(2, 2));

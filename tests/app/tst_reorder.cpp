@@ -109,6 +109,7 @@ private:
     {
         bar->Tiles.Connected = true;
         bar->NaplnExe();
+        QTRY_VERIFY(!bar->Building());
         bar->Timer1->stop();
     }
 

@@ -86,8 +86,12 @@ private:
     std::unique_ptr<TForm3> serverBar(const QByteArray& settings, int readyAfterMs = 1)
     {
         auto bar = unshownBar(settings, readyAfterMs);
-        if (bar)
+        if (bar) {
             bar->show();
+            // The column is built a tile per turn of the event loop.
+            if (!QTest::qWaitFor([&] { return !bar->Building(); }, 5000))
+                return nullptr;
+        }
         return bar;
     }
 
@@ -125,7 +129,7 @@ private:
         QVERIFY(panel);
         QTest::mouseDClick(panel, Qt::LeftButton, {}, at);
         // The activation's connection test runs on a thread of its own; its outcome follows.
-        QVERIFY(QTest::qWaitFor([&bar] { return !bar.Testing(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&bar] { return !bar.Testing() && !bar.Building(); }, 15000));
     }
 
     static QByteArray ansi(const QStringList& lines) { return kovalt::EncodeText(lines, kovalt::TextEncoding::Ansi); }
@@ -437,7 +441,7 @@ private slots:
             QTest::mouseDClick(tiles.Captions[2], Qt::LeftButton);
         else
             QTest::mouseDClick(tiles.Icons[2], Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&bar] { return !bar->Testing(); }, 15000));
+        QVERIFY(QTest::qWaitFor([&bar] { return !bar->Testing() && !bar->Building(); }, 15000));
         const QStringList after = settingsWith(toggled(alfa, false) + toggled(beta, true));
         QCOMPARE(kovalt::ReadTextFile(settingsPath()).lines, after);
         verifyModuleMode(bar.get());

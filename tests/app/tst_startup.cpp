@@ -25,7 +25,7 @@
 // Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
 static bool AwaitTest(TForm3* bar)
 {
-    return QTest::qWaitFor([bar] { return !bar->Testing(); }, 15000);
+    return QTest::qWaitFor([bar] { return !bar->Testing() && !bar->Building(); }, 15000);
 }
 
 class TestStartup : public QObject {

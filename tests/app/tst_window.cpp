@@ -24,7 +24,7 @@ using kovalt::MessageBox;
 // Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
 static bool AwaitTest(TForm3* bar)
 {
-    return QTest::qWaitFor([bar] { return !bar->Testing(); }, 15000);
+    return QTest::qWaitFor([bar] { return !bar->Testing() && !bar->Building(); }, 15000);
 }
 
 class TestWindow : public QObject {
@@ -522,7 +522,7 @@ private slots:
         QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->Ready());
         if (ready)
-            bar->JvImage1->show();
+            bar->ShowReadyIndicator();
         QTest::mouseClick(minimise ? bar->JvImage5 : bar->JvImage2, Qt::LeftButton);
         if (minimise) {
             QTRY_COMPARE(bar->isMinimized(), ready);
