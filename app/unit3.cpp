@@ -262,7 +262,7 @@ void TForm3::FormShow()
         NabidkaServer();
         NastavBarvuPisma(m_textColor);
     } else {
-        Tiles.Connected = TestCon();
+        Tiles.data.view.Connected = TestCon();
         NaplnExe();
         if (Ending())
             return;

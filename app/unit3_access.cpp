@@ -26,9 +26,9 @@ public:
             return QAccessibleWidget::text(t);
         const auto& tiles = Form3->Tiles;
         if (t == QAccessible::Name)
-            return tiles.Names[j];
+            return tiles.data[j].name;
         if (t == QAccessible::Description)
-            return Unlaunchable(j) ? kovalt::UnlaunchableCaption : tiles.Descriptions[j];
+            return Unlaunchable(j) ? kovalt::UnlaunchableCaption : tiles.data[j].description;
         return QAccessibleWidget::text(t);
     }
 
@@ -41,12 +41,12 @@ public:
         const auto& tiles = Form3->Tiles;
         if (Unlaunchable(j))
             s.disabled = true;
-        if (tiles.ServerMode) {
+        if (tiles.data.view.ServerMode) {
             s.checkable = true;
-            s.checked = tiles.Servers[j].aktivni;
+            s.checked = tiles.data[j].server.aktivni;
         }
         // Off the shown window the tile exists without being on the form.
-        if (tiles.Tops[j] <= 0) {
+        if (tiles.data[j].top <= 0) {
             s.invisible = true;
             s.offscreen = true;
         }
@@ -80,14 +80,14 @@ private:
             return 0;
         const auto& tiles = Form3->Tiles;
         const int j = kovalt::TagOf(object());
-        return j >= 1 && j <= tiles.Count && tiles.Panels[j] == object() ? j : 0;
+        return j >= 1 && j <= tiles.data.view.Count && tiles.controls[j].panel == object() ? j : 0;
     }
 
     // j is a slot that Slot() found, so there is a bar.
     static bool Unlaunchable(int j)
     {
         const auto& tiles = Form3->Tiles;
-        return !tiles.ServerMode && tiles.Commands[j].isEmpty();
+        return !tiles.data.view.ServerMode && tiles.data[j].command.isEmpty();
     }
 };
 
@@ -137,8 +137,8 @@ private:
                 children << w;
         }
         const auto& tiles = static_cast<const TForm3*>(widget())->Tiles;
-        for (int j = 1; j <= tiles.Count; ++j) {
-            if (kovalt::GradientPanel* panel = tiles.Panels[j]; panel && panel->parentWidget() == widget())
+        for (int j = 1; j <= tiles.data.view.Count; ++j) {
+            if (kovalt::GradientPanel* panel = tiles.controls[j].panel; panel && panel->parentWidget() == widget())
                 children << panel;
         }
         return children;
@@ -191,8 +191,8 @@ void TForm3::AnnounceTileTexts(int from, int to)
     const auto& tiles = Tiles;
     QAccessible::State changed;
     changed.disabled = true;
-    for (int k = std::max(1, std::min(from, to)); k <= std::min(int(tiles.Count), std::max(from, to)); ++k) {
-        kovalt::GradientPanel* panel = tiles.Panels[k];
+    for (int k = std::max(1, std::min(from, to)); k <= std::min(int(tiles.data.view.Count), std::max(from, to)); ++k) {
+        kovalt::GradientPanel* panel = tiles.controls[k].panel;
         if (!panel)
             continue;
         QAccessibleEvent name(panel, QAccessible::NameChanged);

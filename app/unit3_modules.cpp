@@ -28,7 +28,7 @@ constexpr int EmptyColumnIconWidth = 32;
 void TForm3::NaplnExe()
 {
     auto& tiles = Tiles;
-    if (!tiles.Connected) {
+    if (!tiles.data.view.Connected) {
         QString label;
         try {
             label = kovalt::NazevServeru();
@@ -50,22 +50,22 @@ void TForm3::NaplnExe()
     // The icons' scratch files live only while the column is built.
     const kovalt::IconScratchCleanup iconScratch(kovalt::ProgramDir());
     const int screenHeight = ScreenSize().height();
-    tiles.ServerMode = false;
-    tiles.First = 0;
-    tiles.Last = 0;
+    tiles.data.view.ServerMode = false;
+    tiles.data.view.First = 0;
+    tiles.data.view.Last = 0;
     tiles.ClearSlots();
-    kovalt::NactiModuly(Tiles, kovalt::ProgramDir());
+    kovalt::NactiModuly(Tiles.data, kovalt::ProgramDir());
     const int w = SirkaIkony();
     move(x(), 10);
     // With no tile to take a width from, the bar is as wide as with the shell's usual 32-pixel
     // icons, so its title strip with the close and minimise pictures shows and the bar can be closed.
     resize(kovalt::ModuleFormWidth(w > 0 ? w : EmptyColumnIconWidth), height());
-    tiles.First = 1;
+    tiles.data.view.First = 1;
     QColor text = kovalt::FromColorRef(m_textColor);
-    const bool sizedAhead = showWhileFilling && tiles.Count > 0;
+    const bool sizedAhead = showWhileFilling && tiles.data.view.Count > 0;
     if (sizedAhead) {
         const kovalt::ColumnLayoutResult column =
-            kovalt::LayOutColumn(screenHeight, kovalt::ModuleTileHeight(w), tiles.Count, height());
+            kovalt::LayOutColumn(screenHeight, kovalt::ModuleTileHeight(w), tiles.data.view.Count, height());
         resize(width(), column.formHeight);
         RestorePlacementOr(QPoint(x(), column.formTop));
         const kovalt::Appearance look = FormStorage1.ReadAppearance();
@@ -73,12 +73,12 @@ void TForm3::NaplnExe()
         text = kovalt::FromColorRef(look.textColour);
     }
     kovalt::ColumnLayout layout(screenHeight, kovalt::ModuleTileHeight(w));
-    for (int j = 1; j <= tiles.Count; ++j) {
+    for (int j = 1; j <= tiles.data.view.Count; ++j) {
         const kovalt::TilePlacement placement = layout.Place(j);
         if (placement.formHeight > 0 && !sizedAhead)
             resize(width(), placement.formHeight);
-        tiles.Last = layout.Last();
-        const kovalt::ModuleTileControls tile = kovalt::MakeModuleTile(tiles, this, j, w, placement, text);
+        tiles.data.view.Last = layout.Last();
+        const kovalt::TileControls tile = kovalt::MakeModuleTile(tiles, this, j, w, placement, text);
         if (sizedAhead)
             tile.caption->SetTextColor(text);
         connect(tile.panel, &kovalt::GradientPanel::clicked, this, [this, p = tile.panel] { JvGradient1Click(p); });
@@ -97,7 +97,7 @@ void TForm3::NaplnExe()
         // The column appears tile by tile while later icons are still being taken.
         QCoreApplication::processEvents();
     }
-    tiles.Last = layout.Finish(tiles.Count);
+    tiles.data.view.Last = layout.Finish(tiles.data.view.Count);
     m_building = false;
     UkazNahoruDolu();
     FocusFirstTile();
@@ -109,7 +109,7 @@ void TForm3::NaplnExe()
 
 void TForm3::UkazNahoruDolu()
 {
-    const kovalt::ArrowState arrows = kovalt::UkazNahoruDoluState(Tiles);
+    const kovalt::ArrowState arrows = kovalt::UkazNahoruDoluState(Tiles.data);
     JvImage3->hide();
     JvImage4->hide();
     if (arrows.up)
@@ -148,7 +148,7 @@ void Launch(TForm3* bar, QObject* sender)
                                       QDir::toNativeSeparators(dir));
         return;
     }
-    kovalt::StartModule(bar->Tiles.Commands[j]);
+    kovalt::StartModule(bar->Tiles.data[j].command);
     bar->showMinimized();
 }
 
@@ -158,7 +158,7 @@ void Scroll(kovalt::ScrollStep (*state)(kovalt::TileList&))
     if (!Form3 || Form3->Building())
         return;
     auto& tiles = Form3->Tiles;
-    const kovalt::ScrollStep step = state(tiles);
+    const kovalt::ScrollStep step = state(tiles.data);
     if (!step.refreshArrows)
         return;
     kovalt::ApplyScrollStep(tiles, Form3, step);
@@ -172,7 +172,7 @@ void TForm3::JvGradient1Click(QObject* sender)
     if (!Ready())
         return;
     const int j = kovalt::TagOf(sender);
-    if (j < 1 || j > kovalt::MaxTiles || Tiles.Commands[j].isEmpty())
+    if (j < 1 || j > kovalt::MaxTiles || Tiles.data[j].command.isEmpty())
         return;
     Launch(this, sender);
 }
@@ -186,7 +186,7 @@ void TForm3::ikona(const QString& exename, const QString& iconame, int rozmer)
     kovalt::ikona(exename, iconame, rozmer);
 }
 
-int TForm3::SirkaIkony() { return kovalt::SirkaIkony(Tiles, kovalt::ProgramDir()); }
+int TForm3::SirkaIkony() { return kovalt::SirkaIkony(Tiles.data, kovalt::ProgramDir()); }
 
 void TForm3::NastavIkonu(int j) { kovalt::NastavIkonu(Tiles, j, kovalt::ProgramDir()); }
 

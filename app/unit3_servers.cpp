@@ -25,13 +25,13 @@ namespace {
 // after an activation, whether its test succeeds or not.
 void ShowActiveServers(kovalt::TileColumn& tiles, const QStringList& serverPart)
 {
-    for (int j = 1; j <= tiles.Count; ++j) {
-        kovalt::tserver& server = tiles.Servers[j];
+    for (int j = 1; j <= tiles.data.view.Count; ++j) {
+        kovalt::tserver& server = tiles.data[j].server;
         const bool active = kovalt::IsServerActive(serverPart, server.server);
         if (active == server.aktivni)
             continue;
         server.aktivni = active;
-        kovalt::GradientPanel* panel = tiles.Panels[j];
+        kovalt::GradientPanel* panel = tiles.controls[j].panel;
         if (!panel)
             continue;
         panel->SetFrameWidth(active ? 2 : 1);
@@ -50,7 +50,7 @@ void ShowActiveServers(kovalt::TileColumn& tiles, const QStringList& serverPart)
 void TForm3::NabidkaServer()
 {
     auto& tiles = Tiles;
-    tiles.ServerMode = true;
+    tiles.data.view.ServerMode = true;
     SettingsLines.clear();
     LogonLines.clear();
     // An unreadable file goes on to the general error report: no tiles, no update check.
@@ -58,7 +58,7 @@ void TForm3::NabidkaServer()
     LogonLines = kovalt::ExtractServerPart(SettingsLines);
     const QList<kovalt::tserver> entries = kovalt::ServerTiles(LogonLines);
     for (int j = 1; j <= kovalt::MaxTiles; ++j)
-        tiles.Servers[j] = j <= entries.size() ? entries[j - 1] : kovalt::tserver{};
+        tiles.data[j].server = j <= entries.size() ? entries[j - 1] : kovalt::tserver{};
     NaplnServer();
     JvProgressBar1->show();
     Timer1->start();
@@ -67,42 +67,42 @@ void TForm3::NabidkaServer()
 void TForm3::NaplnServer()
 {
     auto& tiles = Tiles;
-    tiles.Last = 0;
+    tiles.data.view.Last = 0;
     tiles.ClearSlots();
     int active = 0;
     int n = 0;
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
-        const kovalt::tserver& entry = tiles.Servers[j];
+        const kovalt::tserver& entry = tiles.data[j].server;
         if (entry.server.isEmpty())
             continue;
-        tiles.Names[j] = entry.server;
-        tiles.Descriptions[j] = entry.ip;
-        tiles.Commands[j].clear();
+        tiles.data[j].name = entry.server;
+        tiles.data[j].description = entry.ip;
+        tiles.data[j].command.clear();
         if (entry.aktivni)
             active = j;
         ++n;
     }
     move(0, 10);
-    tiles.First = 1;
-    tiles.Count = n;
+    tiles.data.view.First = 1;
+    tiles.data.view.Count = n;
 
     kovalt::ColumnLayout layout(ScreenSize().height(), kovalt::ServerTileHeight);
     for (int j = 1; j <= n; ++j) {
         const kovalt::TilePlacement placement = layout.Place(j);
         if (placement.formHeight > 0)
             resize(width(), placement.formHeight);
-        tiles.Last = layout.Last();
+        tiles.data.view.Last = layout.Last();
         const auto tile = kovalt::MakeServerTile(tiles, this, j, placement, kovalt::FromColorRef(TextColor()));
         connect(tile.panel, &kovalt::GradientPanel::doubleClicked, this,
                 [this, panel = tile.panel] { JvGradient2Click(panel); });
         // Lets the column paint tile by tile; double clicks meanwhile meet the closed gate.
         QCoreApplication::processEvents();
     }
-    tiles.Last = layout.Finish(n);
+    tiles.data.view.Last = layout.Finish(n);
 
     // One step more than needed: the extra one does nothing once the last tile shows.
-    if (active > tiles.Last) {
-        const int steps = active - tiles.Last + 1;
+    if (active > tiles.data.view.Last) {
+        const int steps = active - tiles.data.view.Last + 1;
         for (int i = 0; i < steps; ++i)
             PosunDolu();
     }
@@ -122,18 +122,18 @@ bool TForm3::AktivujServer(int idx)
     // A failed write leaves the file as it was; without the new block there is nothing to test.
     if (!kovalt::Reported([&] {
             kovalt::ActivateServerInFile(kovalt::SettingsFilePath(), SettingsLines, LogonLines,
-                                         tiles.Servers[idx].server);
+                                         tiles.data[idx].server.server);
         }))
         return false;
     ShowActiveServers(tiles, LogonLines);
-    tiles.Connected = TestCon();
+    tiles.data.view.Connected = TestCon();
     // Closed by the window system while the test ran: nothing more to tell.
     if (Ending())
         return false;
-    if (!tiles.Connected)
+    if (!tiles.data.view.Connected)
         Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::NazevServeru()), QStringLiteral("OK"),
                 QString());
-    return tiles.Connected;
+    return tiles.data.view.Connected;
 }
 
 void TForm3::JvGradient2Click(QObject* sender)

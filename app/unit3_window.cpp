@@ -346,9 +346,9 @@ void NastavBarvuPisma(int colour)
     const QColor c = kovalt::FromColorRef(colour);
     auto& tiles = Form3->Tiles;
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
-        if (kovalt::TileCaption* caption = tiles.Captions[j])
+        if (kovalt::TileCaption* caption = tiles.controls[j].caption)
             caption->SetTextColor(c);
-        if (kovalt::GradientPanel* panel = tiles.Panels[j])
+        if (kovalt::GradientPanel* panel = tiles.controls[j].panel)
             panel->SetHeadingColor(c);
     }
     Form3->SetFontColor(colour);

@@ -84,7 +84,8 @@ struct ScrollStep {
     QList<std::pair<int, int>> moves; ///< (slot, new top) of the tiles that stay shown
 };
 
-/// The scroll steps over First, Last, Count and Tops (the shown panels stand at their Tops).
+/// The scroll steps over the view's First, Last, Count and the slots' tops (the shown panels stand
+/// at their tops).
 ScrollStep PosunDoluState(TileList& list);
 ScrollStep PosunNahoruState(TileList& list);
 

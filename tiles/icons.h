@@ -91,9 +91,10 @@ int SirkaIkony(const TileList& list, const QString& programDir);
 
 /// Fills the picture of slot j with its module's icon (removing "icn.ico" again), or marks the tile
 /// unlaunchable. True when the picture holds an icon.
-bool NastavIkonu(TileColumn& list, int j, const QString& programDir);
+bool NastavIkonu(TileColumn& column, int j, const QString& programDir);
 
-/// Caption "NELZE SPUSTIT", no hint, no command; the heading and Descriptions stay.
-void MarkUnlaunchable(TileColumn& list, int j);
+/// Tile j cannot start its module: caption "NELZE SPUSTIT", no hint, and no command for this run
+/// (TileList::DisableLaunch); the heading and the description stay.
+void MarkUnlaunchable(TileColumn& column, int j);
 
 } // namespace kovalt

@@ -301,9 +301,9 @@ private slots:
         bar->show();
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().first().toBool(), serverMode);
-        QCOMPARE(bar->Tiles.ServerMode, serverMode);
+        QCOMPARE(bar->Tiles.data.view.ServerMode, serverMode);
         // Module mode ran the connection test.
-        QCOMPARE(bar->Tiles.Connected, !serverMode);
+        QCOMPARE(bar->Tiles.data.view.Connected, !serverMode);
         QVERIFY(bar->Timer1->isActive());
         QCOMPARE(bar->State(), TForm3::RunState::Waiting);
 
@@ -383,7 +383,7 @@ private slots:
     void failedConnection_showsNoticeClosesAndEndsWithZero()
     {
         auto bar = makeBar({}, false, "stored", false);
-        bar->Tiles.Connected = false;
+        bar->Tiles.data.view.Connected = false;
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultYes);
         bar->NaplnExe();
         QCOMPARE(kovalt::MessageBox::shown().size(), 1);

@@ -219,7 +219,7 @@ private slots:
         // What show does before a module fill that finds no database.
         bar->RestorePlacement();
         QCOMPARE(bar->pos(), QPoint(100, 200));
-        bar->Tiles.Connected = false;
+        bar->Tiles.data.view.Connected = false;
         MessageBox::setNextAnswer(MessageBox::ResultYes);
         bar->NaplnExe();
         QVERIFY(bar->Ending());
@@ -413,8 +413,8 @@ private slots:
         bar->show();
         auto* panel = new kovalt::GradientPanel(bar.get());
         auto* caption = new kovalt::TileCaption(panel);
-        bar->Tiles.Panels[3] = panel;
-        bar->Tiles.Captions[3] = caption;
+        bar->Tiles.controls[3].panel = panel;
+        bar->Tiles.controls[3].caption = caption;
         QCOMPARE(bar->Opacity(), 255);
         for (int i = 1; i <= 13; ++i)
             wheel(bar.get(), 0, -120);

@@ -37,11 +37,11 @@ const QString& ProgramDirectory() {
 }
 
 void CheckSameAsSlots(const QList<ModuleEntry>& modules, const TileList& list) {
-    FUZZ_CHECK(list.Count == modules.size());
-    for (int n = 1; n <= list.Count; ++n) {
-        FUZZ_CHECK(list.Names[n] == modules[n - 1].Name);
-        FUZZ_CHECK(list.Commands[n] == modules[n - 1].Command);
-        FUZZ_CHECK(list.Descriptions[n] == modules[n - 1].Description);
+    FUZZ_CHECK(list.view.Count == modules.size());
+    for (int n = 1; n <= list.view.Count; ++n) {
+        FUZZ_CHECK(list[n].name == modules[n - 1].Name);
+        FUZZ_CHECK(list[n].command == modules[n - 1].Command);
+        FUZZ_CHECK(list[n].description == modules[n - 1].Description);
     }
 }
 } // namespace
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TileList back;
     NactiModuly(back, dir);
-    if (back.Count >= 2) RotateSlots(back, 1, back.Count);
+    if (back.view.Count >= 2) back.Rotate(1, back.view.Count);
     UlozModuly(back, dir, when.addSecs(1));
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.ori")) == original);
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.old")) == written);

@@ -70,16 +70,16 @@ private slots:
         for (const char* program : {"ucto.exe", "sklad.exe", "jedna.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
-        list.Count = 9;
+        list.view.Count = 9;
         NactiModuly(list, m_dir);
         // Section 03 lacks its program and section "1" is never looked for.
-        QCOMPARE(list.Count, 2);
-        QCOMPARE(list.Names[1], QStringLiteral("Účetnictví"));
-        QCOMPARE(list.Commands[1], m_dir + "ucto.exe");
-        QCOMPARE(list.Descriptions[1], QStringLiteral("Hlavní kniha"));
-        QCOMPARE(list.Names[2], QStringLiteral("Sklad"));
-        QCOMPARE(list.Commands[2], m_dir + "sklad.exe");
-        QCOMPARE(list.Descriptions[2], QStringLiteral("Skladová evidence"));
+        QCOMPARE(list.view.Count, 2);
+        QCOMPARE(list[1].name, QStringLiteral("Účetnictví"));
+        QCOMPARE(list[1].command, m_dir + "ucto.exe");
+        QCOMPARE(list[1].description, QStringLiteral("Hlavní kniha"));
+        QCOMPARE(list[2].name, QStringLiteral("Sklad"));
+        QCOMPARE(list[2].command, m_dir + "sklad.exe");
+        QCOMPARE(list[2].description, QStringLiteral("Skladová evidence"));
     }
 
     void read_rules_data() {
@@ -177,13 +177,13 @@ private slots:
         for (const char* program : {"a.exe", "b.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
-        list.Count = 2;
-        list.Names[1] = QStringLiteral("Účetnictví");
-        list.Commands[1] = m_dir + "a.exe\" \"" + m_dir + "x.txt";
-        list.Descriptions[1] = QStringLiteral("Hlavní kniha");
-        list.Names[2] = "B";
-        list.Commands[2] = m_dir + "b.exe";
-        list.Names[3] = "beyond Count";
+        list.view.Count = 2;
+        list[1].name = QStringLiteral("Účetnictví");
+        list[1].command = m_dir + "a.exe\" \"" + m_dir + "x.txt";
+        list[1].description = QStringLiteral("Hlavní kniha");
+        list[2].name = "B";
+        list[2].command = m_dir + "b.exe";
+        list[3].name = "beyond Count";
         const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
         UlozModuly(list, m_dir, when);
 
@@ -196,11 +196,11 @@ private slots:
 
         TileList back;
         NactiModuly(back, m_dir);
-        QCOMPARE(back.Count, 2);
+        QCOMPARE(back.view.Count, 2);
         for (int k = 1; k <= 2; ++k) {
-            QCOMPARE(back.Names[k], list.Names[k]);
-            QCOMPARE(back.Commands[k], list.Commands[k]);
-            QCOMPARE(back.Descriptions[k], list.Descriptions[k]);
+            QCOMPARE(back[k].name, list[k].name);
+            QCOMPARE(back[k].command, list[k].command);
+            QCOMPARE(back[k].description, list[k].description);
         }
     }
 
@@ -212,19 +212,19 @@ private slots:
             WriteBytes(m_dir + program, "MZ");
         TileList list;
         NactiModuly(list, m_dir);
-        QCOMPARE(list.Count, 3);
+        QCOMPARE(list.view.Count, 3);
         // Its icon could not be taken: no command for this run.
-        MarkUnlaunchable(list, 2);
-        RotateSlots(list, 2, 3);
-        QCOMPARE(list.Names[3], QStringLiteral("B"));
-        QVERIFY(list.Commands[3].isEmpty());
+        list.DisableLaunch(2);
+        list.Rotate(2, 3);
+        QCOMPARE(list[3].name, QStringLiteral("B"));
+        QVERIFY(list[3].command.isEmpty());
         UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
         const QList<ModuleEntry> back = ReadModuleList(m_dir);
         const QList<ModuleEntry> want{
             {"A", m_dir + "a.exe", ""}, {"C", m_dir + "c.exe", ""}, {"B", m_dir + "b.exe\" \"/x", ""}};
         QCOMPARE(back, want);
         // The slot itself stays unlaunchable.
-        QVERIFY(list.Commands[3].isEmpty());
+        QVERIFY(list[3].command.isEmpty());
     }
 
     void write_backupsAfterFirstAndSecondWrite() {
@@ -233,9 +233,9 @@ private slots:
         WriteBytes(ini, original);
         SetModified(ini, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
         TileList list;
-        list.Count = 1;
-        list.Names[1] = "A";
-        list.Commands[1] = "a.exe";
+        list.view.Count = 1;
+        list[1].name = "A";
+        list[1].command = "a.exe";
 
         UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0)));
         QCOMPARE(ReadBytes(m_dir + "moduly.ori"), original);
@@ -248,7 +248,7 @@ private slots:
         const QByteArray firstResult = ReadBytes(ini);
         QVERIFY(firstResult.endsWith(";2026-01-01 10:00:00\r\n"));
         SetModified(ini, QDateTime(QDate(2025, 2, 3), QTime(4, 5, 7)));
-        list.Names[1] = "B";
+        list[1].name = "B";
         UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(11, 0, 0)));
         QCOMPARE(ReadBytes(m_dir + "moduly.ori"), original);
         QCOMPARE(Modified(m_dir + "moduly.ori"), firstStamp);
@@ -342,10 +342,10 @@ private slots:
             WriteBytes(m_dir + program, "MZ");
         TileList list;
         NactiModuly(list, m_dir);
-        QCOMPARE(list.Count, 2);
+        QCOMPARE(list.view.Count, 2);
         WriteBytes(ini, "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
                         "[03]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n");
-        RotateSlots(list, 2, 1);
+        list.Rotate(2, 1);
         UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
         // New follows B, the module before it in section order.
         QCOMPARE(ReadBytes(ini), QByteArray("[01]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
@@ -362,7 +362,7 @@ private slots:
         NactiModuly(list, m_dir);
         const QByteArray changed = "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n";
         WriteBytes(ini, changed);
-        RotateSlots(list, 2, 1);
+        list.Rotate(2, 1);
         try {
             UlozModuly(list, m_dir, QDateTime::currentDateTime());
             QFAIL("a list without one of the modules was reordered");
@@ -438,8 +438,8 @@ private slots:
         WriteBytes(ini, original);
         QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         TileList list;
-        list.Count = 1;
-        list.Names[1] = "B";
+        list.view.Count = 1;
+        list[1].name = "B";
         try {
             UlozModuly(list, m_dir, QDateTime::currentDateTime());
             QFAIL("a read-only list was written");
