@@ -8,11 +8,29 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QProgressBar>
 
 #include <algorithm>
 
 namespace {
+
+// The bar whose column holds the panel: on the form, the panel's window; a tile scrolled off the
+// form has no parent, and is looked for in the columns of the top-level bars.
+TForm3* BarOf(const QWidget* panel)
+{
+    if (auto* bar = qobject_cast<TForm3*>(panel->window()))
+        return bar;
+    const int j = kovalt::TagOf(panel);
+    if (j < 1 || j > kovalt::MaxTiles)
+        return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* bar = qobject_cast<TForm3*>(window);
+        if (bar && bar->Tiles.controls[j].panel == panel)
+            return bar;
+    }
+    return nullptr;
+}
 
 // A tile panel as a button: named by its heading, described by its second line, pressed as Enter.
 class TileAccessible : public QAccessibleWidget {
@@ -24,7 +42,7 @@ public:
         const int j = Slot();
         if (j == 0)
             return QAccessibleWidget::text(t);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = Bar()->Tiles;
         if (t == QAccessible::Name)
             return tiles.data[j].name;
         if (t == QAccessible::Description)
@@ -38,7 +56,7 @@ public:
         const int j = Slot();
         if (j == 0)
             return s;
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = Bar()->Tiles;
         if (Unlaunchable(j))
             s.disabled = true;
         if (tiles.data.view.ServerMode) {
@@ -64,29 +82,32 @@ public:
     void doAction(const QString& name) override
     {
         const int j = Slot();
-        if (!Form3 || j == 0)
+        if (j == 0)
             return;
         if (name == pressAction())
-            Form3->ActivateTile(j);
+            Bar()->ActivateTile(j);
         else if (name == setFocusAction())
-            Form3->FocusTile(j);
+            Bar()->FocusTile(j);
     }
 
 private:
     // The slot of a panel that is in the bar's column; 0 for any other panel.
     int Slot() const
     {
-        if (!Form3)
+        const TForm3* bar = Bar();
+        if (!bar)
             return 0;
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         const int j = kovalt::TagOf(object());
         return j >= 1 && j <= tiles.data.view.Count && tiles.controls[j].panel == object() ? j : 0;
     }
 
+    TForm3* Bar() const { return BarOf(widget()); }
+
     // j is a slot that Slot() found, so there is a bar.
-    static bool Unlaunchable(int j)
+    bool Unlaunchable(int j) const
     {
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = Bar()->Tiles;
         return !tiles.data.view.ServerMode && tiles.data[j].command.isEmpty();
     }
 };
@@ -157,8 +178,9 @@ QAccessibleInterface* BarAccessible(const QString& className, QObject* object)
                                      indicator ? QAccessible::Graphic : QAccessible::Button);
     }
     // The bar's body holds its title and its pictures.
-    if (Form3 && object == Form3->Panel1)
-        return new QAccessibleWidget(Form3->Panel1, QAccessible::Pane);
+    if (const auto* bar = qobject_cast<TForm3*>(static_cast<QWidget*>(object)->window());
+        bar && object == bar->Panel1)
+        return new QAccessibleWidget(bar->Panel1, QAccessible::Pane);
     if (className == QLatin1String("TForm3"))
         return new BarWindowAccessible(static_cast<QWidget*>(object));
     return nullptr;

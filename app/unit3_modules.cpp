@@ -13,7 +13,6 @@
 #include "util/fileutil.h"
 #include "tiles/moduletile.h"
 #include "tiles/tilewidgets.h"
-#include "tiles/scrollstep.h"
 #include "servers/settingsfile.h"
 #include "util/error.h"
 
@@ -152,19 +151,6 @@ void Launch(TForm3* bar, QObject* sender)
     bar->showMinimized();
 }
 
-// A step that the build is still laying out would start from a Last of 0.
-void Scroll(kovalt::ScrollStep (*state)(kovalt::TileList&))
-{
-    if (!Form3 || Form3->Building())
-        return;
-    auto& tiles = Form3->Tiles;
-    const kovalt::ScrollStep step = state(tiles.data);
-    if (!step.refreshArrows)
-        return;
-    kovalt::ApplyScrollStep(tiles, Form3, step);
-    Form3->UkazNahoruDolu();
-}
-
 } // namespace
 
 void TForm3::JvGradient1Click(QObject* sender)
@@ -190,6 +176,15 @@ int TForm3::SirkaIkony() { return kovalt::SirkaIkony(Tiles.data, kovalt::Program
 
 void TForm3::NastavIkonu(int j) { kovalt::NastavIkonu(Tiles, j, kovalt::ProgramDir()); }
 
-void PosunDolu() { Scroll(&kovalt::PosunDoluState); }
+// A step that the build is still laying out would start from a Last of 0.
+void TForm3::PosunDolu()
+{
+    if (!Building() && Tiles.ScrollDown(this))
+        UkazNahoruDolu();
+}
 
-void PosunNahoru() { Scroll(&kovalt::PosunNahoruState); }
+void TForm3::PosunNahoru()
+{
+    if (!Building() && Tiles.ScrollUp(this))
+        UkazNahoruDolu();
+}

@@ -427,7 +427,7 @@ private slots:
             serverBar(logon(false, "Alfa"));
         else
             moduleBar(3);
-        NastavBarvuPisma(textColour);
+        bar->NastavBarvuPisma(textColour);
         kovalt::GradientPanel* panel = bar->Tiles.controls[1].panel;
         QVERIFY(panel->hasFocus());
         const int frame = serverMode ? 2 : 1;
@@ -578,6 +578,22 @@ private slots:
         QCOMPARE(shownTiles.size(), 20);
         for (int j = 1; j <= 20; ++j)
             QCOMPARE(shownTiles[j - 1], a11y(tiles.controls[j].panel));
+    }
+
+    // A tile reads the bar that holds it, on the form or scrolled off it, while another bar exists.
+    void accessibleTile_readsTheBarThatHoldsIt()
+    {
+        moduleBar(25);
+        const auto& tiles = bar->Tiles;
+        press("End");
+        QCOMPARE(tiles.controls[1].panel->parentWidget(), nullptr);
+        TForm3 other;
+        for (int j : {1, 25}) {
+            QAccessibleInterface* tile = a11y(tiles.controls[j].panel);
+            QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Modul %1").arg(j));
+            QCOMPARE(tile->text(QAccessible::Description), QStringLiteral("Popis %1").arg(j));
+            QCOMPARE(bool(tile->state().offscreen), j == 1);
+        }
     }
 
     void accessibleTree_serverMode()

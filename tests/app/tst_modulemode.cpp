@@ -234,9 +234,9 @@ private slots:
         bar->show();
         const QList<int> start = shownTops(*bar);
         for (int i = 0; i < downs; ++i)
-            PosunDolu();
+            bar->PosunDolu();
         for (int i = 0; i < ups; ++i)
-            PosunNahoru();
+            bar->PosunNahoru();
         const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.data.view.First, first);
         QCOMPARE(tiles.data.view.Last, last);
@@ -321,8 +321,8 @@ private slots:
         QCOMPARE(bar->height(), 47);
         QVERIFY(bar->JvImage3->isHidden());
         QVERIFY(bar->JvImage4->isHidden());
-        PosunDolu();
-        PosunNahoru();
+        bar->PosunDolu();
+        bar->PosunNahoru();
         QCOMPARE(tiles.data.view.First, 1);
         QCOMPARE(tiles.data.view.Last, 0);
     }

@@ -262,7 +262,7 @@ private slots:
         auto& tiles = bar->Tiles;
         QCOMPARE(tiles.data.view.Last, 20);
         for (int i = 0; i < 5; ++i)
-            PosunDolu();
+            bar->PosunDolu();
         QCOMPARE(tiles.data.view.First, 6);
         QCOMPARE(tiles.data.view.Last, 25);
         drop(25, 6);

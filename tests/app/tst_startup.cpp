@@ -101,7 +101,8 @@ private slots:
     void window_hasItsDefinedProperties()
     {
         auto bar = makeBar();
-        QCOMPARE(Form3, bar.get());
+        // Without an active window the notices are owned by the bar, found without a global pointer.
+        QCOMPARE(kovalt::MessageBox::owner(), bar.get());
         QCOMPARE(bar->windowTitle(), QString("Kovalt05"));
         QVERIFY(bar->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));

@@ -474,7 +474,7 @@ private slots:
         bar->show();
         bar->move(100, 300);
         bar->SetOpacity(200);
-        NastavBarvuPisma(16777215);
+        bar->NastavBarvuPisma(16777215);
         wheel(bar.get(), below, angle);
         QCOMPARE(bar->Opacity(), opacity);
         QCOMPARE(bar->TextColor(), 16777215);
