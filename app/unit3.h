@@ -87,7 +87,6 @@ public:
     void JvGradient1Click(QObject* sender);
     void Jv2Click(QObject* sender);
     void Jv3Click(QObject* sender);
-    void ikona(const QString& exename, const QString& iconame, int rozmer);
     int SirkaIkony();
     void NastavIkonu(int j);
     void Panel1MouseDown(QObject* sender, Qt::MouseButton button, QPoint pos);

@@ -52,5 +52,5 @@ void TForm3::Panel1DragDrop(QObject* sender, QObject* source)
     Tiles.Rotate(kovalt::TagOf(from), kovalt::TagOf(onto));
     AnnounceTileTexts(kovalt::TagOf(from), kovalt::TagOf(onto));
     // A failed write is reported here, inside the drag loop's event; the tiles keep their new order.
-    kovalt::Reported([this] { kovalt::UlozModuly(Tiles.data, kovalt::ProgramDir(), QDateTime::currentDateTime()); });
+    kovalt::Reported([this] { kovalt::WriteModuleSlots(Tiles.data, kovalt::ProgramDir(), QDateTime::currentDateTime()); });
 }

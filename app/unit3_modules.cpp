@@ -53,7 +53,7 @@ void TForm3::NaplnExe()
     tiles.data.view.First = 0;
     tiles.data.view.Last = 0;
     tiles.ClearSlots();
-    kovalt::NactiModuly(Tiles.data, kovalt::ProgramDir());
+    kovalt::ReadModuleSlots(Tiles.data, kovalt::ProgramDir());
     const int w = SirkaIkony();
     move(x(), 10);
     // With no tile to take a width from, the bar is as wide as with the shell's usual 32-pixel
@@ -108,7 +108,7 @@ void TForm3::NaplnExe()
 
 void TForm3::UkazNahoruDolu()
 {
-    const kovalt::ArrowState arrows = kovalt::UkazNahoruDoluState(Tiles.data);
+    const kovalt::ArrowState arrows = kovalt::ArrowsOf(Tiles.data);
     JvImage3->hide();
     JvImage4->hide();
     if (arrows.up)
@@ -167,14 +167,9 @@ void TForm3::Jv2Click(QObject* sender) { Launch(this, sender); }
 
 void TForm3::Jv3Click(QObject* sender) { Launch(this, sender); }
 
-void TForm3::ikona(const QString& exename, const QString& iconame, int rozmer)
-{
-    kovalt::ikona(exename, iconame, rozmer);
-}
+int TForm3::SirkaIkony() { return kovalt::FirstIconWidth(Tiles.data, kovalt::ProgramDir()); }
 
-int TForm3::SirkaIkony() { return kovalt::SirkaIkony(Tiles.data, kovalt::ProgramDir()); }
-
-void TForm3::NastavIkonu(int j) { kovalt::NastavIkonu(Tiles, j, kovalt::ProgramDir()); }
+void TForm3::NastavIkonu(int j) { kovalt::SetTileIcon(Tiles, j, kovalt::ProgramDir()); }
 
 // A step that the build is still laying out would start from a Last of 0.
 void TForm3::PosunDolu()

@@ -341,6 +341,6 @@ void TForm3::Panel1Resize()
 
 void TForm3::NastavBarvuPisma(int colour)
 {
-    Tiles.SetTextColour(colour);
+    Tiles.SetTextColor(colour);
     SetFontColor(colour);
 }

@@ -34,18 +34,18 @@ ColumnLayoutResult LayOutColumn(int screenHeight, int tileHeight, int count, int
     }
     result.Last = layout.Finish(count);
     result.formTop = CentredTop(screenHeight, result.formHeight);
-    const ArrowState arrows = UkazNahoruDoluState(result.First, result.Last, count);
+    const ArrowState arrows = ArrowsOf(result.First, result.Last, count);
     result.upArrow = arrows.up;
     result.downArrow = arrows.down;
     return result;
 }
 
-ArrowState UkazNahoruDoluState(int First, int Last, int Count) {
+ArrowState ArrowsOf(int First, int Last, int Count) {
     return {First > 1, Last < Count};
 }
 
-ArrowState UkazNahoruDoluState(const TileList& list) {
-    return UkazNahoruDoluState(list.view.First, list.view.Last, list.view.Count);
+ArrowState ArrowsOf(const TileList& list) {
+    return ArrowsOf(list.view.First, list.view.Last, list.view.Count);
 }
 
 namespace {
@@ -54,7 +54,7 @@ bool RedFrame(const TileList& list, int k) {
 }
 } // namespace
 
-ScrollStep PosunDoluState(TileList& list) {
+ScrollStep ScrollDownStep(TileList& list) {
     ScrollStep step;
     if (list.view.Last >= list.view.Count || list.view.First < 1 || list.view.Last < 1) return step;
     step.refreshArrows = true;
@@ -85,7 +85,7 @@ ScrollStep PosunDoluState(TileList& list) {
     return step;
 }
 
-ScrollStep PosunNahoruState(TileList& list) {
+ScrollStep ScrollUpStep(TileList& list) {
     ScrollStep step;
     if (list.view.First <= 1 || list.view.First > MaxTiles || list.view.Last < 1 || list.view.Last > MaxTiles) return step;
     step.refreshArrows = true;

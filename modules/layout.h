@@ -71,8 +71,8 @@ struct ArrowState {
     bool down = false;
     friend bool operator==(const ArrowState&, const ArrowState&) = default;
 };
-ArrowState UkazNahoruDoluState(int First, int Last, int Count);
-ArrowState UkazNahoruDoluState(const TileList& list);
+ArrowState ArrowsOf(int First, int Last, int Count);
+ArrowState ArrowsOf(const TileList& list);
 
 /// What one scroll step did to the column; the window applies it to its panels.
 struct ScrollStep {
@@ -86,7 +86,7 @@ struct ScrollStep {
 
 /// The scroll steps over the view's First, Last, Count and the slots' tops (the shown panels stand
 /// at their tops).
-ScrollStep PosunDoluState(TileList& list);
-ScrollStep PosunNahoruState(TileList& list);
+ScrollStep ScrollDownStep(TileList& list);
+ScrollStep ScrollUpStep(TileList& list);
 
 } // namespace kovalt

@@ -22,7 +22,7 @@ QString SectionName(int s) {
 }
 } // namespace
 
-QString CestaProgramu(const QString& command) {
+QString ProgramPathOf(const QString& command) {
     return FieldAt(command, u'"', 0);
 }
 
@@ -44,7 +44,7 @@ QList<ModuleSection> ScanModuleList(const QStringList& lines, const QString& pro
             continue;
         }
         const QString command = IniReadString(lines, entry.section, QStringLiteral("Modulexe"), QString());
-        entry.programPath = ExpandProgramDir(CestaProgramu(command), programDir);
+        entry.programPath = ExpandProgramDir(ProgramPathOf(command), programDir);
         if (!FileExists(entry.programPath)) {
             entry.leftOut = LeftOut::ProgramMissing;
         } else {
@@ -257,7 +257,7 @@ void WriteModuleList(const QString& programDir, const QList<ListedModule>& shown
     WriteTextFile(list, lines, TextEncoding::Ansi);
 }
 
-void NactiModuly(TileList& list, const QString& programDir) {
+void ReadModuleSlots(TileList& list, const QString& programDir) {
     const QStringList lines = ReadTextFileOrEmpty(InDir(programDir, ProgramFiles::ModuleList())).lines;
     int n = 0;
     for (const ModuleSection& section : ScanModuleList(lines, programDir)) {
@@ -272,7 +272,7 @@ void NactiModuly(TileList& list, const QString& programDir) {
     list.view.Count = n;
 }
 
-void UlozModuly(const TileList& list, const QString& programDir, const QDateTime& written) {
+void WriteModuleSlots(const TileList& list, const QString& programDir, const QDateTime& written) {
     QList<ListedModule> shown;
     for (int k = 1; k <= qBound(0, int(list.view.Count), MaxTiles); ++k) {
         // An unlaunchable tile has no command for this run, but the module stays in the list.

@@ -17,7 +17,7 @@ class TileImage;
 /// else without parent) at placement.top, full form width, w + 10 high, with the slot's name as heading;
 /// the caption label with its description as text and hint at 40, w - 10; the empty picture at its
 /// right end. Sets the controls and the top of slot j and every control's tag to j.
-/// The caller connects the events and fills the picture (NastavIkonu).
+/// The caller connects the events and fills the picture (SetTileIcon).
 TileControls MakeModuleTile(TileColumn& column, QWidget* form, int j, int w, const TilePlacement& placement,
                                   const QColor& textColor = FromColorRef(Colours::White));
 

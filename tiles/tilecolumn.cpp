@@ -66,20 +66,20 @@ void TileColumn::Rotate(int s, int d) {
 }
 
 bool TileColumn::ScrollDown(QWidget* form) {
-    const ScrollStep step = PosunDoluState(data);
+    const ScrollStep step = ScrollDownStep(data);
     if (!step.refreshArrows) return false;
     ApplyScrollStep(*this, form, step);
     return true;
 }
 
 bool TileColumn::ScrollUp(QWidget* form) {
-    const ScrollStep step = PosunNahoruState(data);
+    const ScrollStep step = ScrollUpStep(data);
     if (!step.refreshArrows) return false;
     ApplyScrollStep(*this, form, step);
     return true;
 }
 
-void TileColumn::SetTextColour(int colour) {
+void TileColumn::SetTextColor(int colour) {
     const QColor c = FromColorRef(colour);
     for (TileControls& tile : controls) {
         if (tile.caption) tile.caption->SetTextColor(c);

@@ -48,7 +48,7 @@ public:
     bool ScrollUp(QWidget* form);
 
     /// Gives every tile's heading and caption the colour (a COLORREF).
-    void SetTextColour(int colour);
+    void SetTextColor(int colour);
 };
 
 } // namespace kovalt

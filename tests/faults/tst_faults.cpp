@@ -69,7 +69,7 @@ void Write(Writer w, const QString& dir, int k) {
             list[j].command = programDir + programs[from];
         }
         list.view.Count = k % 2 ? 2 : 3;
-        UlozModuly(list, programDir, QDateTime(QDate(2026, 12, 11), QTime(12, 0, 0)));
+        WriteModuleSlots(list, programDir, QDateTime(QDate(2026, 12, 11), QTime(12, 0, 0)));
         break;
     }
     }

@@ -152,7 +152,7 @@ private slots:
 
     void desktopIcon_is32AndPassesThroughTemporaryFiles() {
         TileColumn list = Column(2);
-        const int w = SirkaIkony(list.data, m_dir);
+        const int w = FirstIconWidth(list.data, m_dir);
 #ifndef Q_OS_WIN
         QCOMPARE(w, 32);
 #else
@@ -161,7 +161,7 @@ private slots:
         QVERIFY(QFile::exists(m_dir + "icn.ico"));
         QVERIFY(QFile::exists(m_dir + "icn.bmp"));
         for (int j = 1; j <= 2; ++j) {
-            QVERIFY(NastavIkonu(list, j, m_dir));
+            QVERIFY(SetTileIcon(list, j, m_dir));
             QCOMPARE(list.controls[j].image->Picture().size(), QSize(w, w));
             QCOMPARE(list.data[j].command, m_dir + QStringLiteral("p%1.exe\" \"-x").arg(j));
             QCOMPARE(list.controls[j].caption->text(), list.data[j].description);
@@ -175,14 +175,14 @@ private slots:
         TileColumn list = Column(3);
         for (int j = 2; j <= 3; ++j) list.data[j].command = list.data[1].command;
         const IconBuildCache cache;
-        const int w = SirkaIkony(list.data, m_dir);
+        const int w = FirstIconWidth(list.data, m_dir);
         QVERIFY(w > 0);
-        QVERIFY(NastavIkonu(list, 1, m_dir));
+        QVERIFY(SetTileIcon(list, 1, m_dir));
         for (int j = 2; j <= 3; ++j) {
             // A stale icon file must go and the bitmap come back for this tile too.
             QVERIFY(QFile::remove(m_dir + "icn.bmp"));
             Touch(m_dir + "icn.ico", "stale");
-            QVERIFY(NastavIkonu(list, j, m_dir));
+            QVERIFY(SetTileIcon(list, j, m_dir));
             QVERIFY(!QFile::exists(m_dir + "icn.ico"));
             QCOMPARE(QImage(m_dir + "icn.bmp", "bmp").size(), QSize(w, w));
             QCOMPARE(list.controls[j].image->Picture(), list.controls[1].image->Picture());
@@ -194,7 +194,7 @@ private slots:
             bmp.write(QByteArray(5000, 'x'));
         }
         const qint64 before = QFileInfo(m_dir + "icn.bmp").size();
-        QVERIFY(NastavIkonu(list, 1, m_dir));
+        QVERIFY(SetTileIcon(list, 1, m_dir));
         QCOMPARE(QFileInfo(m_dir + "icn.bmp").size(), before - 5000);
         QCOMPARE(QImage(m_dir + "icn.bmp", "bmp").size(), QSize(w, w));
     }
@@ -226,11 +226,11 @@ private slots:
             return ShellIcon{Square(side, Qt::blue), {}};
         });
         // The width is read back from the bitmap file.
-        QCOMPARE(SirkaIkony(list.data, m_dir), width);
+        QCOMPARE(FirstIconWidth(list.data, m_dir), width);
         for (int j = 1; j <= sides.size(); ++j) {
             const QString command = list.data[j].command;
             const bool yes = launchable[j - 1] == u'Y';
-            QCOMPARE(NastavIkonu(list, j, m_dir), yes);
+            QCOMPARE(SetTileIcon(list, j, m_dir), yes);
             QCOMPARE(list.data[j].name, QStringLiteral("Modul %1").arg(j));
             QCOMPARE(list.data[j].description, QStringLiteral("Popis %1").arg(j));
             if (yes) {
@@ -256,9 +256,9 @@ private slots:
         {
             const IconScratchCleanup scratch(m_dir);
             TileColumn list = Column(2);
-            const int w = SirkaIkony(list.data, m_dir);
+            const int w = FirstIconWidth(list.data, m_dir);
             QVERIFY(w > 0);
-            for (int j = 1; j <= 2; ++j) QVERIFY(NastavIkonu(list, j, m_dir));
+            for (int j = 1; j <= 2; ++j) QVERIFY(SetTileIcon(list, j, m_dir));
         }
         QVERIFY(!QFile::exists(m_dir + "icn.ico"));
         QVERIFY(!QFile::exists(m_dir + "icn.bmp"));
@@ -284,9 +284,9 @@ private slots:
             QVERIFY(QFile::link(bitmapVictim, m_dir + "icn.bmp"));
             QVERIFY(QFile::link(iconVictim, m_dir + "icn.ico"));
             if (probe)
-                QCOMPARE(SirkaIkony(list.data, m_dir), 32);
+                QCOMPARE(FirstIconWidth(list.data, m_dir), 32);
             else
-                QVERIFY(NastavIkonu(list, 1, m_dir));
+                QVERIFY(SetTileIcon(list, 1, m_dir));
             for (const auto& [victim, text] : {std::pair{bitmapVictim, QByteArray("the user's notes")},
                                                std::pair{iconVictim, QByteArray("the user's report")}}) {
                 QFile file(victim);
@@ -315,8 +315,8 @@ private slots:
             return ShellIcon{image, {}};
         });
         TileColumn list = Column(1);
-        QCOMPARE(SirkaIkony(list.data, m_dir), 32);
-        QVERIFY(NastavIkonu(list, 1, m_dir));
+        QCOMPARE(FirstIconWidth(list.data, m_dir), 32);
+        QVERIFY(SetTileIcon(list, 1, m_dir));
         const QImage picture = list.controls[1].image->Picture();
         QCOMPARE(picture.size(), QSize(pixels, pixels));
         QCOMPARE(picture.devicePixelRatio(), ratio);
@@ -343,8 +343,8 @@ private slots:
         QIcon::setFallbackSearchPaths({});
         QIcon::setThemeName(QStringLiteral("nowhere"));
         TileColumn list = Column(1);
-        const int w = SirkaIkony(list.data, m_dir);
-        const bool launchable = NastavIkonu(list, 1, m_dir);
+        const int w = FirstIconWidth(list.data, m_dir);
+        const bool launchable = SetTileIcon(list, 1, m_dir);
         const std::optional<ShellIcon> missing = PlatformLargeIcon(m_dir + "missing.exe", 1.0);
         QIcon::setThemeSearchPaths(paths);
         QIcon::setFallbackSearchPaths(fallbackPaths);
@@ -357,7 +357,7 @@ private slots:
 
     void ikona_removesStaleIconFileEvenWithoutProgram() {
         Touch(m_dir + "icn.ico", "stale");
-        const IconOutcome outcome = ikona(m_dir + "missing.exe", m_dir + "icn.ico", 0);
+        const IconOutcome outcome = TakeProgramIcon(m_dir + "missing.exe", m_dir + "icn.ico");
         QVERIFY(!outcome.Taken());
         QVERIFY(!QFile::exists(m_dir + "icn.ico"));
     }
@@ -376,8 +376,8 @@ private slots:
         SetShellIconSource([](const QString&) -> std::optional<ShellIcon> {
             return ShellIcon{Square(32, Qt::green), {}};
         });
-        QCOMPARE(SirkaIkony(list.data, programDir), 32);
-        QVERIFY(NastavIkonu(list, 1, programDir));
+        QCOMPARE(FirstIconWidth(list.data, programDir), 32);
+        QVERIFY(SetTileIcon(list, 1, programDir));
         QCOMPARE(list.data[1].command, m_dir + "p1.exe\" \"-x");
         QCOMPARE(list.controls[1].caption->text(), QStringLiteral("Popis 1"));
         // The icon that could not be deleted is not taken for this module's.

@@ -130,26 +130,26 @@ private slots:
         const int shown = list.view.Last - list.view.First + 1;
         ScrollStep step;
         for (QChar c : steps) {
-            step = c == u'D' ? PosunDoluState(list) : PosunNahoruState(list);
+            step = c == u'D' ? ScrollDownStep(list) : ScrollUpStep(list);
             QCOMPARE(list.view.Last - list.view.First + 1, shown);
         }
         QCOMPARE(list.view.First, first);
         QCOMPARE(list.view.Last, last);
         QCOMPARE(step.refreshArrows, lastStepRefreshed);
-        QCOMPARE(UkazNahoruDoluState(list), (ArrowState{up, down}));
+        QCOMPARE(ArrowsOf(list), (ArrowState{up, down}));
         QCOMPARE(TopsOf(list), ExpectedTops(count, first, last, 47));
     }
 
     void scrollDown_stepMovesEachShownTileOnePitch() {
         TileList list = Built(1080, 42, 25);
-        const ScrollStep step = PosunDoluState(list);
+        const ScrollStep step = ScrollDownStep(list);
         QCOMPARE(step.leaving, 1);
         QCOMPARE(step.entering, 21);
         QCOMPARE(step.enteringTop, 20 + 19 * 47);
         QCOMPARE(step.moves.size(), 19);
         QCOMPARE(step.moves.first(), std::make_pair(2, 20));
         QCOMPARE(step.moves.last(), std::make_pair(20, 20 + 18 * 47));
-        const ScrollStep back = PosunNahoruState(list);
+        const ScrollStep back = ScrollUpStep(list);
         QCOMPARE(back.leaving, 21);
         QCOMPARE(back.entering, 1);
         QCOMPARE(back.enteringTop, 20);
@@ -159,7 +159,7 @@ private slots:
     void scroll_inconsistentListMovesNothingButRefreshesArrows() {
         TileList list = Built(1080, 42, 25);
         list[21].top = -1;
-        const ScrollStep step = PosunDoluState(list);
+        const ScrollStep step = ScrollDownStep(list);
         QVERIFY(step.refreshArrows);
         QCOMPARE(step.entering, 0);
         QCOMPARE(list.view.First, 1);
@@ -171,8 +171,8 @@ private slots:
         TileList list;
         list.view.First = 1;
         list.view.Count = 25;
-        QVERIFY(!PosunDoluState(list).refreshArrows);
-        QVERIFY(!PosunNahoruState(list).refreshArrows);
+        QVERIFY(!ScrollDownStep(list).refreshArrows);
+        QVERIFY(!ScrollUpStep(list).refreshArrows);
         QCOMPARE(list.view.Last, 0);
     }
 
@@ -192,8 +192,8 @@ private slots:
         list.view.ServerMode = serverMode;
         list[21].server.aktivni = active;
         list[1].server.aktivni = active;
-        QCOMPARE(PosunDoluState(list).enteringRed, red);
-        QCOMPARE(PosunNahoruState(list).enteringRed, red);
+        QCOMPARE(ScrollDownStep(list).enteringRed, red);
+        QCOMPARE(ScrollUpStep(list).enteringRed, red);
     }
 };
 

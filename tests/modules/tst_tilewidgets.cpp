@@ -310,7 +310,7 @@ private slots:
         list.data.view.Last = layout.Finish(list.data.view.Count);
         QCOMPARE(form.size(), QSize(230, 975));
         QCOMPARE(list.data.view.Last, 20);
-        QCOMPARE(UkazNahoruDoluState(list.data), (ArrowState{false, true}));
+        QCOMPARE(ArrowsOf(list.data), (ArrowState{false, true}));
         for (int j = 1; j <= 25; ++j) {
             GradientPanel* panel = list.controls[j].panel;
             QCOMPARE(panel->objectName(), QStringLiteral("but%1").arg(j, 2, 10, QChar(u'0')));
