@@ -126,6 +126,26 @@ private slots:
         QDir().mkpath(m_tmp.path());
         m_dir = WithSeparator(m_tmp.path());
     }
+
+    // The one mark: the tile shows it and the slot gives no command for this run; the list keeps it.
+    void markUnlaunchable_marksTheTileAndDisablesTheSlot() {
+        TileColumn list = Column(3);
+        for (int j = 1; j <= 3; ++j) list.data[j].keptCommand = list.data[j].command;
+        // Slot 3 has no caption (its tile was released): the slot is still disabled.
+        list.controls[3].caption = nullptr;
+        MarkUnlaunchable(list, 2);
+        MarkUnlaunchable(list, 3);
+        QCOMPARE(list.controls[2].caption->text(), QStringLiteral("NELZE SPUSTIT"));
+        QCOMPARE(list.controls[2].caption->toolTip(), QString());
+        for (int j : {2, 3}) {
+            QCOMPARE(list.data[j].command, QString());
+            QVERIFY(list.data[j].keptCommand.startsWith(m_dir + QStringLiteral("p%1.exe").arg(j)));
+            QCOMPARE(list.data[j].name, QStringLiteral("Modul %1").arg(j));
+            QCOMPARE(list.data[j].description, QStringLiteral("Popis %1").arg(j));
+        }
+        QCOMPARE(list.controls[1].caption->text(), QStringLiteral("Popis 1"));
+        QCOMPARE(list.data[1].command, list.data[1].keptCommand);
+    }
     void cleanup() {
         SetShellIconSource({});
         qDeleteAll(m_tiles);
