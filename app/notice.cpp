@@ -1,7 +1,5 @@
 #include "app/notice.h"
 
-#include "app/unit3.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -94,8 +92,14 @@ void MessageBox::record(Shown entry) { log().append(std::move(entry)); }
 
 QWidget* MessageBox::owner()
 {
-    QWidget* active = QApplication::activeWindow();
-    return active ? active : Form3;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // The bar, found by its object name: the notices stand below the window.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == QLatin1String("Form3"))
+            return window;
+    }
+    return nullptr;
 }
 
 } // namespace kovalt

@@ -25,8 +25,6 @@
 // Resources of a static library must be pulled in by name.
 static void InitResources() { Q_INIT_RESOURCE(kovalt05); }
 
-TForm3* Form3 = nullptr;
-
 namespace {
 
 std::optional<QSize> screenOverride;
@@ -118,7 +116,6 @@ const QCursor& Cursor_1()
 TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication::arguments())
 {
     InitResources();
-    Form3 = this;
     m_controlKeyDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
     BuildControls();
     connect(&ZConnection1, &kovalt::ConnectionTest::finished, this, &TForm3::TestConEnded);
@@ -133,8 +130,6 @@ TForm3::~TForm3()
 {
     FormDestroy();
     Tiles.ReleaseControlsNow();
-    if (Form3 == this)
-        Form3 = nullptr;
 }
 
 void TForm3::BuildControls()

@@ -98,7 +98,6 @@ public:
     void JvGradient1Click(QObject* sender);
     void Jv2Click(QObject* sender);
     void Jv3Click(QObject* sender);
-    void ikona(const QString& exename, const QString& iconame, int rozmer);
     int SirkaIkony();
     void NastavIkonu(int j);
     void Panel1MouseDown(QObject* sender, Qt::MouseButton button, QPoint pos);
@@ -168,6 +167,13 @@ public:
 
     void setVisible(bool visible) override;
 
+public slots:
+    /// Scroll the column by one tile (ignored while the column is built); the arrows follow.
+    void PosunDolu();
+    void PosunNahoru();
+    /// Gives the colour to every tile's texts and to the bar's font.
+    void NastavBarvuPisma(int colour);
+
 signals:
     /// The mode selection has run; serverMode tells which mode it chose.
     void modeSelected(bool serverMode);
@@ -214,17 +220,8 @@ private:
     std::function<bool()> m_controlKeyDown;
 };
 
-/// The one bar of the program (null while none exists).
-extern TForm3* Form3;
-
 /// True when the command line (program name first) or the Control key selects server mode.
 bool ServerModeSelected(const QStringList& arguments, bool controlKeyDown);
-
-/// Gives the colour to every tile's texts and to the bar's font.
-void NastavBarvuPisma(int colour);
-/// Scroll the column by one tile.
-void PosunDolu();
-void PosunNahoru();
 
 /// The primary screen's size; SetScreenSizeOverride lets tests pretend another (empty: the real one).
 QSize ScreenSize();

@@ -8,11 +8,29 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QProgressBar>
 
 #include <algorithm>
 
 namespace {
+
+// The bar whose column holds the panel: on the form, the panel's window; a tile scrolled off the
+// form has no parent, and is looked for in the columns of the top-level bars.
+TForm3* BarOf(const QWidget* panel)
+{
+    if (auto* bar = qobject_cast<TForm3*>(panel->window()))
+        return bar;
+    const int j = kovalt::TagOf(panel);
+    if (j < 1 || j > kovalt::MaxTiles)
+        return nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* bar = qobject_cast<TForm3*>(window);
+        if (bar && bar->Tiles.controls[j].panel == panel)
+            return bar;
+    }
+    return nullptr;
+}
 
 // A tile panel as a button: named by its heading, described by its second line, pressed as Enter.
 class TileAccessible : public QAccessibleWidget {
@@ -24,11 +42,11 @@ public:
         const int j = Slot();
         if (j == 0)
             return QAccessibleWidget::text(t);
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = Bar()->Tiles;
         if (t == QAccessible::Name)
-            return tiles.Names[j];
+            return tiles.data[j].name;
         if (t == QAccessible::Description)
-            return Unlaunchable(j) ? kovalt::UnlaunchableCaption : tiles.Descriptions[j];
+            return Unlaunchable(j) ? kovalt::UnlaunchableCaption : tiles.data[j].description;
         return QAccessibleWidget::text(t);
     }
 
@@ -38,15 +56,15 @@ public:
         const int j = Slot();
         if (j == 0)
             return s;
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = Bar()->Tiles;
         if (Unlaunchable(j))
             s.disabled = true;
-        if (tiles.ServerMode) {
+        if (tiles.data.view.ServerMode) {
             s.checkable = true;
-            s.checked = tiles.Servers[j].aktivni;
+            s.checked = tiles.data[j].server.aktivni;
         }
         // Off the shown window the tile exists without being on the form.
-        if (tiles.Tops[j] <= 0) {
+        if (tiles.data[j].top <= 0) {
             s.invisible = true;
             s.offscreen = true;
         }
@@ -64,30 +82,33 @@ public:
     void doAction(const QString& name) override
     {
         const int j = Slot();
-        if (!Form3 || j == 0)
+        if (j == 0)
             return;
         if (name == pressAction())
-            Form3->ActivateTile(j);
+            Bar()->ActivateTile(j);
         else if (name == setFocusAction())
-            Form3->FocusTile(j);
+            Bar()->FocusTile(j);
     }
 
 private:
     // The slot of a panel that is in the bar's column; 0 for any other panel.
     int Slot() const
     {
-        if (!Form3)
+        const TForm3* bar = Bar();
+        if (!bar)
             return 0;
-        const auto& tiles = Form3->Tiles;
+        const auto& tiles = bar->Tiles;
         const int j = kovalt::TagOf(object());
-        return j >= 1 && j <= tiles.Count && tiles.Panels[j] == object() ? j : 0;
+        return j >= 1 && j <= tiles.data.view.Count && tiles.controls[j].panel == object() ? j : 0;
     }
 
+    TForm3* Bar() const { return BarOf(widget()); }
+
     // j is a slot that Slot() found, so there is a bar.
-    static bool Unlaunchable(int j)
+    bool Unlaunchable(int j) const
     {
-        const auto& tiles = Form3->Tiles;
-        return !tiles.ServerMode && tiles.Commands[j].isEmpty();
+        const auto& tiles = Bar()->Tiles;
+        return !tiles.data.view.ServerMode && tiles.data[j].command.isEmpty();
     }
 };
 
@@ -137,8 +158,8 @@ private:
                 children << w;
         }
         const auto& tiles = static_cast<const TForm3*>(widget())->Tiles;
-        for (int j = 1; j <= tiles.Count; ++j) {
-            if (kovalt::GradientPanel* panel = tiles.Panels[j]; panel && panel->parentWidget() == widget())
+        for (int j = 1; j <= tiles.data.view.Count; ++j) {
+            if (kovalt::GradientPanel* panel = tiles.controls[j].panel; panel && panel->parentWidget() == widget())
                 children << panel;
         }
         return children;
@@ -157,8 +178,9 @@ QAccessibleInterface* BarAccessible(const QString& className, QObject* object)
                                      indicator ? QAccessible::Graphic : QAccessible::Button);
     }
     // The bar's body holds its title and its pictures.
-    if (Form3 && object == Form3->Panel1)
-        return new QAccessibleWidget(Form3->Panel1, QAccessible::Pane);
+    if (const auto* bar = qobject_cast<TForm3*>(static_cast<QWidget*>(object)->window());
+        bar && object == bar->Panel1)
+        return new QAccessibleWidget(bar->Panel1, QAccessible::Pane);
     if (className == QLatin1String("TForm3"))
         return new BarWindowAccessible(static_cast<QWidget*>(object));
     return nullptr;
@@ -191,8 +213,8 @@ void TForm3::AnnounceTileTexts(int from, int to)
     const auto& tiles = Tiles;
     QAccessible::State changed;
     changed.disabled = true;
-    for (int k = std::max(1, std::min(from, to)); k <= std::min(int(tiles.Count), std::max(from, to)); ++k) {
-        kovalt::GradientPanel* panel = tiles.Panels[k];
+    for (int k = std::max(1, std::min(from, to)); k <= std::min(int(tiles.data.view.Count), std::max(from, to)); ++k) {
+        kovalt::GradientPanel* panel = tiles.controls[k].panel;
         if (!panel)
             continue;
         QAccessibleEvent name(panel, QAccessible::NameChanged);

@@ -17,10 +17,10 @@ namespace {
 kovalt::TileCaption* ModuleCaption(const kovalt::TileColumn& tiles, QObject* control)
 {
     auto* caption = qobject_cast<kovalt::TileCaption*>(control);
-    if (!caption || tiles.ServerMode)
+    if (!caption || tiles.data.view.ServerMode)
         return nullptr;
     const int j = kovalt::TagOf(caption);
-    if (j < 1 || j > tiles.Count || tiles.Captions[j] != caption)
+    if (j < 1 || j > tiles.data.view.Count || tiles.controls[j].caption != caption)
         return nullptr;
     return caption;
 }
@@ -49,8 +49,8 @@ void TForm3::Panel1DragDrop(QObject* sender, QObject* source)
     const kovalt::TileCaption* onto = ModuleCaption(Tiles, sender);
     if (!from || !onto)
         return;
-    kovalt::RotateTiles(Tiles, kovalt::TagOf(from), kovalt::TagOf(onto));
+    Tiles.Rotate(kovalt::TagOf(from), kovalt::TagOf(onto));
     AnnounceTileTexts(kovalt::TagOf(from), kovalt::TagOf(onto));
     // A failed write is reported here, inside the drag loop's event; the tiles keep their new order.
-    kovalt::Reported([this] { kovalt::UlozModuly(Tiles, kovalt::ProgramDir(), QDateTime::currentDateTime()); });
+    kovalt::Reported([this] { kovalt::WriteModuleSlots(Tiles.data, kovalt::ProgramDir(), QDateTime::currentDateTime()); });
 }

@@ -19,7 +19,7 @@ int ShownTileOfDigit(int key)
     return key == Qt::Key_0 ? 10 : 0;
 }
 
-bool Shown(const kovalt::TileList& tiles, int j) { return j >= 1 && j <= tiles.Count && tiles.Tops[j] > 0; }
+bool Shown(const kovalt::TileColumn& tiles, int j) { return j >= 1 && j <= tiles.data.view.Count && tiles.data[j].top > 0; }
 
 } // namespace
 
@@ -66,12 +66,12 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (Building() || Ending())
         return true;
     auto& tiles = Tiles;
-    if (tiles.Count < 1)
+    if (tiles.data.view.Count < 1)
         return true;
     KeepFocusShown();
     if (ctrl) {
-        const int j = tiles.First + ShownTileOfDigit(key) - 1;
-        if (j > tiles.Last)
+        const int j = tiles.data.view.First + ShownTileOfDigit(key) - 1;
+        if (j > tiles.data.view.Last)
             return true;
         FocusTile(j);
         ActivateTile(j);
@@ -83,7 +83,7 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     }
     switch (key) {
     case Qt::Key_Down:
-        FocusTile(std::min(m_keyTile + 1, int(tiles.Count)));
+        FocusTile(std::min(m_keyTile + 1, int(tiles.data.view.Count)));
         break;
     case Qt::Key_Up:
         FocusTile(std::max(m_keyTile - 1, 1));
@@ -92,7 +92,7 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
         FocusTile(1);
         break;
     case Qt::Key_End:
-        FocusTile(tiles.Count);
+        FocusTile(tiles.data.view.Count);
         break;
     default:
         ActivateTile(m_keyTile);
@@ -104,26 +104,26 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
 void TForm3::FocusTile(int j)
 {
     auto& tiles = Tiles;
-    if (tiles.Count < 1 || Building()) {
+    if (tiles.data.view.Count < 1 || Building()) {
         m_keyTile = 0;
         return;
     }
-    j = std::clamp(j, 1, int(tiles.Count));
+    j = std::clamp(j, 1, int(tiles.data.view.Count));
     // The same steps as the arrows, one tile at a time; a step that moves nothing ends the walk.
-    for (int i = 0; i < kovalt::MaxTiles && j > tiles.Last; ++i) {
-        const int last = tiles.Last;
+    for (int i = 0; i < kovalt::MaxTiles && j > tiles.data.view.Last; ++i) {
+        const int last = tiles.data.view.Last;
         PosunDolu();
-        if (tiles.Last == last)
+        if (tiles.data.view.Last == last)
             break;
     }
-    for (int i = 0; i < kovalt::MaxTiles && j < tiles.First; ++i) {
-        const int first = tiles.First;
+    for (int i = 0; i < kovalt::MaxTiles && j < tiles.data.view.First; ++i) {
+        const int first = tiles.data.view.First;
         PosunNahoru();
-        if (tiles.First == first)
+        if (tiles.data.view.First == first)
             break;
     }
     m_keyTile = j;
-    if (kovalt::GradientPanel* panel = tiles.Panels[j]; panel && Shown(tiles, j))
+    if (kovalt::GradientPanel* panel = tiles.controls[j].panel; panel && Shown(tiles, j))
         panel->setFocus(Qt::TabFocusReason);
 }
 
@@ -131,33 +131,33 @@ void TForm3::FocusFirstTile()
 {
     m_keyTile = 0;
     // The first shown tile: server mode may have scrolled to the active server.
-    FocusTile(Tiles.First);
+    FocusTile(Tiles.data.view.First);
 }
 
 // The focus stays on a shown tile when the mouse scrolls it away: the nearest shown one takes it.
 void TForm3::KeepFocusShown()
 {
     const auto& tiles = Tiles;
-    if (Building() || Ending() || tiles.Count < 1 || tiles.Last < 1)
+    if (Building() || Ending() || tiles.data.view.Count < 1 || tiles.data.view.Last < 1)
         return;
-    if (m_keyTile >= tiles.First && m_keyTile <= tiles.Last) {
+    if (m_keyTile >= tiles.data.view.First && m_keyTile <= tiles.data.view.Last) {
         // Qt moved its focus while the tile was off the form.
-        if (kovalt::GradientPanel* panel = tiles.Panels[m_keyTile]; panel && !panel->hasFocus() && isActiveWindow())
+        if (kovalt::GradientPanel* panel = tiles.controls[m_keyTile].panel; panel && !panel->hasFocus() && isActiveWindow())
             panel->setFocus(Qt::TabFocusReason);
         return;
     }
-    FocusTile(std::clamp(m_keyTile, int(tiles.First), int(tiles.Last)));
+    FocusTile(std::clamp(m_keyTile, int(tiles.data.view.First), int(tiles.data.view.Last)));
 }
 
 void TForm3::ActivateTile(int j)
 {
     const auto& tiles = Tiles;
-    if (j < 1 || j > tiles.Count)
+    if (j < 1 || j > tiles.data.view.Count)
         return;
-    kovalt::GradientPanel* panel = tiles.Panels[j];
+    kovalt::GradientPanel* panel = tiles.controls[j].panel;
     if (!panel)
         return;
-    if (tiles.ServerMode)
+    if (tiles.data.view.ServerMode)
         JvGradient2Click(panel);
     else
         JvGradient1Click(panel);
@@ -169,7 +169,7 @@ void TForm3::MoveModule(int delta)
     const auto& tiles = Tiles;
     const int s = m_keyTile;
     const int d = s + delta;
-    if (tiles.ServerMode || s < 1 || d < 1 || d > tiles.Count)
+    if (tiles.data.view.ServerMode || s < 1 || d < 1 || d > tiles.data.view.Count)
         return;
     struct Follow {
         TForm3* bar;
@@ -177,5 +177,5 @@ void TForm3::MoveModule(int delta)
         // Also when the list could not be written: the tiles hold the new order all the same.
         ~Follow() { bar->FocusTile(d); }
     } follow{this, d};
-    Panel1DragDrop(tiles.Captions[d], tiles.Captions[s]);
+    Panel1DragDrop(tiles.controls[d].caption, tiles.controls[s].caption);
 }

@@ -13,7 +13,6 @@
 #include "util/fileutil.h"
 #include "tiles/moduletile.h"
 #include "tiles/tilewidgets.h"
-#include "tiles/scrollstep.h"
 #include "servers/settingsfile.h"
 #include "util/error.h"
 
@@ -29,7 +28,7 @@ constexpr int EmptyColumnIconWidth = 32;
 void TForm3::NaplnExe()
 {
     auto& tiles = Tiles;
-    if (!tiles.Connected) {
+    if (!tiles.data.view.Connected) {
         QString label;
         try {
             label = kovalt::ServerLabel();
@@ -62,11 +61,11 @@ void TForm3::NaplnExe()
         bool sizedAhead = false;
     };
     const int screenHeight = ScreenSize().height();
-    tiles.ServerMode = false;
-    tiles.First = 0;
-    tiles.Last = 0;
+    tiles.data.view.ServerMode = false;
+    tiles.data.view.First = 0;
+    tiles.data.view.Last = 0;
     tiles.ClearSlots();
-    kovalt::NactiModuly(Tiles, kovalt::ProgramDir());
+    kovalt::ReadModuleSlots(Tiles.data, kovalt::ProgramDir());
     auto build = std::make_shared<Build>();
     const int w = SirkaIkony();
     build->iconWidth = w;
@@ -74,12 +73,12 @@ void TForm3::NaplnExe()
     // With no tile to take a width from, the bar is as wide as with the shell's usual 32-pixel
     // icons, so its title strip with the close and minimise pictures shows and the bar can be closed.
     resize(kovalt::ModuleFormWidth(w > 0 ? w : EmptyColumnIconWidth), height());
-    tiles.First = 1;
+    tiles.data.view.First = 1;
     build->text = kovalt::FromColorRef(m_textColor);
-    build->sizedAhead = showWhileFilling && tiles.Count > 0;
+    build->sizedAhead = showWhileFilling && tiles.data.view.Count > 0;
     if (build->sizedAhead) {
         const kovalt::ColumnLayoutResult column =
-            kovalt::LayOutColumn(screenHeight, kovalt::ModuleTileHeight(w), tiles.Count, height());
+            kovalt::LayOutColumn(screenHeight, kovalt::ModuleTileHeight(w), tiles.data.view.Count, height());
         resize(width(), column.formHeight);
         RestorePlacementOr(QPoint(x(), column.formTop));
         const kovalt::Appearance look = FormStorage1.ReadAppearance();
@@ -92,14 +91,14 @@ void TForm3::NaplnExe()
     if (refill)
         setUpdatesEnabled(false);
     m_moduleFill->Start(
-        tiles.Count,
+        tiles.data.view.Count,
         [this, build](int j) {
             auto& tiles = Tiles;
             const kovalt::TilePlacement placement = build->layout.Place(j);
             if (placement.formHeight > 0 && !build->sizedAhead)
                 resize(width(), placement.formHeight);
-            tiles.Last = build->layout.Last();
-            const kovalt::ModuleTileControls tile =
+            tiles.data.view.Last = build->layout.Last();
+            const kovalt::TileControls tile =
                 kovalt::MakeModuleTile(tiles, this, j, build->iconWidth, placement, build->text);
             if (build->sizedAhead)
                 tile.caption->SetTextColor(build->text);
@@ -118,7 +117,7 @@ void TForm3::NaplnExe()
                 show();
         },
         [this, build] {
-            Tiles.Last = build->layout.Finish(Tiles.Count);
+            Tiles.data.view.Last = build->layout.Finish(Tiles.data.view.Count);
             ModuleFillEnded();
         });
 }
@@ -143,7 +142,7 @@ void TForm3::ModuleFillEnded()
 
 void TForm3::UkazNahoruDolu()
 {
-    const kovalt::ArrowState arrows = kovalt::UkazNahoruDoluState(Tiles);
+    const kovalt::ArrowState arrows = kovalt::ArrowsOf(Tiles.data);
     JvImage3->hide();
     JvImage4->hide();
     if (arrows.up)
@@ -182,21 +181,8 @@ void Launch(TForm3* bar, QObject* sender)
                                       QDir::toNativeSeparators(dir));
         return;
     }
-    kovalt::StartModule(bar->Tiles.Commands[j]);
+    kovalt::StartModule(bar->Tiles.data[j].command);
     bar->showMinimized();
-}
-
-// A step that the build is still laying out would start from a Last of 0.
-void Scroll(kovalt::ScrollStep (*state)(kovalt::TileList&))
-{
-    if (!Form3 || Form3->Building())
-        return;
-    auto& tiles = Form3->Tiles;
-    const kovalt::ScrollStep step = state(tiles);
-    if (!step.refreshArrows)
-        return;
-    kovalt::ApplyScrollStep(tiles, Form3, step);
-    Form3->UkazNahoruDolu();
 }
 
 } // namespace
@@ -206,7 +192,7 @@ void TForm3::JvGradient1Click(QObject* sender)
     if (!Ready())
         return;
     const int j = kovalt::TagOf(sender);
-    if (j < 1 || j > kovalt::MaxTiles || Tiles.Commands[j].isEmpty())
+    if (j < 1 || j > kovalt::MaxTiles || Tiles.data[j].command.isEmpty())
         return;
     Launch(this, sender);
 }
@@ -215,15 +201,19 @@ void TForm3::Jv2Click(QObject* sender) { Launch(this, sender); }
 
 void TForm3::Jv3Click(QObject* sender) { Launch(this, sender); }
 
-void TForm3::ikona(const QString& exename, const QString& iconame, int rozmer)
+int TForm3::SirkaIkony() { return kovalt::FirstIconWidth(Tiles.data, kovalt::ProgramDir()); }
+
+void TForm3::NastavIkonu(int j) { kovalt::SetTileIcon(Tiles, j, kovalt::ProgramDir()); }
+
+// A step that the build is still laying out would start from a Last of 0.
+void TForm3::PosunDolu()
 {
-    kovalt::ikona(exename, iconame, rozmer);
+    if (!Building() && Tiles.ScrollDown(this))
+        UkazNahoruDolu();
 }
 
-int TForm3::SirkaIkony() { return kovalt::SirkaIkony(Tiles, kovalt::ProgramDir()); }
-
-void TForm3::NastavIkonu(int j) { kovalt::NastavIkonu(Tiles, j, kovalt::ProgramDir()); }
-
-void PosunDolu() { Scroll(&kovalt::PosunDoluState); }
-
-void PosunNahoru() { Scroll(&kovalt::PosunNahoruState); }
+void TForm3::PosunNahoru()
+{
+    if (!Building() && Tiles.ScrollUp(this))
+        UkazNahoruDolu();
+}

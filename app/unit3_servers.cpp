@@ -27,13 +27,13 @@ namespace {
 // after an activation, whether its test succeeds or not.
 void ShowActiveServers(kovalt::TileColumn& tiles, const QStringList& serverPart)
 {
-    for (int j = 1; j <= tiles.Count; ++j) {
-        kovalt::tserver& server = tiles.Servers[j];
+    for (int j = 1; j <= tiles.data.view.Count; ++j) {
+        kovalt::tserver& server = tiles.data[j].server;
         const bool active = kovalt::IsServerActive(serverPart, server.server);
         if (active == server.aktivni)
             continue;
         server.aktivni = active;
-        kovalt::GradientPanel* panel = tiles.Panels[j];
+        kovalt::GradientPanel* panel = tiles.controls[j].panel;
         if (!panel)
             continue;
         panel->SetFrameWidth(active ? 2 : 1);
@@ -52,7 +52,7 @@ void ShowActiveServers(kovalt::TileColumn& tiles, const QStringList& serverPart)
 void TForm3::NabidkaServer()
 {
     auto& tiles = Tiles;
-    tiles.ServerMode = true;
+    tiles.data.view.ServerMode = true;
     SettingsLines.clear();
     LogonLines.clear();
     // An unreadable file goes on to the general error report: no tiles, no update check.
@@ -60,7 +60,7 @@ void TForm3::NabidkaServer()
     LogonLines = kovalt::ExtractServerPart(SettingsLines);
     const QList<kovalt::tserver> entries = kovalt::ServerTiles(LogonLines);
     for (int j = 1; j <= kovalt::MaxTiles; ++j)
-        tiles.Servers[j] = j <= entries.size() ? entries[j - 1] : kovalt::tserver{};
+        tiles.data[j].server = j <= entries.size() ? entries[j - 1] : kovalt::tserver{};
     // ServerFillEnded shows the progress bar and starts the timer once the column is built.
     NaplnServer();
 }
@@ -68,21 +68,21 @@ void TForm3::NabidkaServer()
 void TForm3::NaplnServer()
 {
     auto& tiles = Tiles;
-    tiles.Last = 0;
+    tiles.data.view.Last = 0;
     tiles.ClearSlots();
     int n = 0;
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
-        const kovalt::tserver& entry = tiles.Servers[j];
+        const kovalt::tserver& entry = tiles.data[j].server;
         if (entry.server.isEmpty())
             continue;
-        tiles.Names[j] = entry.server;
-        tiles.Descriptions[j] = entry.ip;
-        tiles.Commands[j].clear();
+        tiles.data[j].name = entry.server;
+        tiles.data[j].description = entry.ip;
+        tiles.data[j].command.clear();
         ++n;
     }
     move(0, 10);
-    tiles.First = 1;
-    tiles.Count = n;
+    tiles.data.view.First = 1;
+    tiles.data.view.Count = n;
 
     auto layout = std::make_shared<kovalt::ColumnLayout>(ScreenSize().height(), kovalt::ServerTileHeight);
     // The column paints tile by tile; double clicks meanwhile meet the closed gate.
@@ -93,13 +93,13 @@ void TForm3::NaplnServer()
             const kovalt::TilePlacement placement = layout->Place(j);
             if (placement.formHeight > 0)
                 resize(width(), placement.formHeight);
-            tiles.Last = layout->Last();
+            tiles.data.view.Last = layout->Last();
             const auto tile = kovalt::MakeServerTile(tiles, this, j, placement, kovalt::FromColorRef(TextColor()));
             connect(tile.panel, &kovalt::GradientPanel::doubleClicked, this,
                     [this, panel = tile.panel] { JvGradient2Click(panel); });
         },
         [this, layout, n] {
-            Tiles.Last = layout->Finish(n);
+            Tiles.data.view.Last = layout->Finish(n);
             ServerFillEnded();
         });
 }
@@ -110,12 +110,12 @@ void TForm3::ServerFillEnded()
     SetState(RunState::Waiting);
     int active = 0;
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
-        if (!tiles.Servers[j].server.isEmpty() && tiles.Servers[j].aktivni)
+        if (!tiles.data[j].server.server.isEmpty() && tiles.data[j].server.aktivni)
             active = j;
     }
     // One step more than needed: the extra one does nothing once the last tile shows.
-    if (active > tiles.Last) {
-        const int steps = active - tiles.Last + 1;
+    if (active > tiles.data.view.Last) {
+        const int steps = active - tiles.data.view.Last + 1;
         for (int i = 0; i < steps; ++i)
             PosunDolu();
     }
@@ -139,7 +139,7 @@ bool TForm3::AktivujServer(int idx)
     // A failed write leaves the file as it was; without the new block there is nothing to test.
     if (!kovalt::Reported([&] {
             kovalt::ActivateServerInFile(kovalt::SettingsFilePath(), SettingsLines, LogonLines,
-                                         tiles.Servers[idx].server);
+                                         tiles.data[idx].server.server);
         }))
         return false;
     ShowActiveServers(tiles, LogonLines);
@@ -158,7 +158,7 @@ void TForm3::JvGradient2Click(QObject* sender)
 
 void TForm3::FinishActivation()
 {
-    if (!Tiles.Connected) {
+    if (!Tiles.data.view.Connected) {
         // The server tiles stay; the bar is ready for another choice.
         SetState(RunState::Ready);
         Hlaseni(QStringLiteral("Kovalt05"), kovalt::ConnectionErrorText(kovalt::ServerLabel()), QStringLiteral("OK"),

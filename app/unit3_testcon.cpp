@@ -17,7 +17,7 @@ void TForm3::TestCon(TestPurpose purpose)
 
 void TForm3::TestConEnded(bool connected)
 {
-    Tiles.Connected = connected;
+    Tiles.data.view.Connected = connected;
     if (m_state == RunState::Testing)
         FinishModuleStart();
     else if (m_state == RunState::Activating)

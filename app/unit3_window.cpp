@@ -337,17 +337,8 @@ void TForm3::Panel1Resize()
         JvImage1->move(clear, top);
 }
 
-void NastavBarvuPisma(int colour)
+void TForm3::NastavBarvuPisma(int colour)
 {
-    if (!Form3)
-        return;
-    const QColor c = kovalt::FromColorRef(colour);
-    auto& tiles = Form3->Tiles;
-    for (int j = 1; j <= kovalt::MaxTiles; ++j) {
-        if (kovalt::TileCaption* caption = tiles.Captions[j])
-            caption->SetTextColor(c);
-        if (kovalt::GradientPanel* panel = tiles.Panels[j])
-            panel->SetHeadingColor(c);
-    }
-    Form3->SetFontColor(colour);
+    Tiles.SetTextColor(colour);
+    SetFontColor(colour);
 }

@@ -33,7 +33,7 @@ QString LaunchCommandLine(const QString& command) {
 }
 
 bool StartModule(const QString& command) {
-    const QString dir = DirectoryPart(CestaProgramu(command));
+    const QString dir = DirectoryPart(ProgramPathOf(command));
     return RunCommandIn(LaunchCommandLine(command), dir);
 }
 

@@ -34,84 +34,84 @@ ColumnLayoutResult LayOutColumn(int screenHeight, int tileHeight, int count, int
     }
     result.Last = layout.Finish(count);
     result.formTop = CentredTop(screenHeight, result.formHeight);
-    const ArrowState arrows = UkazNahoruDoluState(result.First, result.Last, count);
+    const ArrowState arrows = ArrowsOf(result.First, result.Last, count);
     result.upArrow = arrows.up;
     result.downArrow = arrows.down;
     return result;
 }
 
-ArrowState UkazNahoruDoluState(int First, int Last, int Count) {
+ArrowState ArrowsOf(int First, int Last, int Count) {
     return {First > 1, Last < Count};
 }
 
-ArrowState UkazNahoruDoluState(const TileList& list) {
-    return UkazNahoruDoluState(list.First, list.Last, list.Count);
+ArrowState ArrowsOf(const TileList& list) {
+    return ArrowsOf(list.view.First, list.view.Last, list.view.Count);
 }
 
 namespace {
 bool RedFrame(const TileList& list, int k) {
-    return list.ServerMode && list.Servers[k].aktivni;
+    return list.view.ServerMode && list[k].server.aktivni;
 }
 } // namespace
 
-ScrollStep PosunDoluState(TileList& list) {
+ScrollStep ScrollDownStep(TileList& list) {
     ScrollStep step;
-    if (list.Last >= list.Count || list.First < 1 || list.Last < 1) return step;
+    if (list.view.Last >= list.view.Count || list.view.First < 1 || list.view.Last < 1) return step;
     step.refreshArrows = true;
     int found = 0;
-    for (int k = list.Last; k <= MaxTiles; ++k) {
-        if (list.Tops[k] == -1) break;
-        if (list.Tops[k] == 0) {
+    for (int k = list.view.Last; k <= MaxTiles; ++k) {
+        if (list[k].top == -1) break;
+        if (list[k].top == 0) {
             found = k;
             break;
         }
     }
     if (found == 0) return step;
-    int t = list.Tops[list.First];
-    list.Tops[list.First] = 0;
-    step.leaving = list.First;
-    for (int m = list.First + 1; m <= list.Last; ++m) {
-        const int s = list.Tops[m];
-        list.Tops[m] = t;
+    int t = list[list.view.First].top;
+    list[list.view.First].top = 0;
+    step.leaving = list.view.First;
+    for (int m = list.view.First + 1; m <= list.view.Last; ++m) {
+        const int s = list[m].top;
+        list[m].top = t;
         step.moves.append({m, t});
         t = s;
     }
-    list.Tops[found] = t;
+    list[found].top = t;
     step.entering = found;
     step.enteringTop = t;
     step.enteringRed = RedFrame(list, found);
-    list.First += 1;
-    list.Last = found;
+    list.view.First += 1;
+    list.view.Last = found;
     return step;
 }
 
-ScrollStep PosunNahoruState(TileList& list) {
+ScrollStep ScrollUpStep(TileList& list) {
     ScrollStep step;
-    if (list.First <= 1 || list.First > MaxTiles || list.Last < 1 || list.Last > MaxTiles) return step;
+    if (list.view.First <= 1 || list.view.First > MaxTiles || list.view.Last < 1 || list.view.Last > MaxTiles) return step;
     step.refreshArrows = true;
     int found = 0;
-    for (int k = list.First; k >= 1; --k) {
-        if (list.Tops[k] == 0) {
+    for (int k = list.view.First; k >= 1; --k) {
+        if (list[k].top == 0) {
             found = k;
             break;
         }
     }
     if (found == 0) return step;
-    int t = list.Tops[list.Last];
-    list.Tops[list.Last] = 0;
-    step.leaving = list.Last;
-    for (int m = list.Last - 1; m >= list.First; --m) {
-        const int s = list.Tops[m];
-        list.Tops[m] = t;
+    int t = list[list.view.Last].top;
+    list[list.view.Last].top = 0;
+    step.leaving = list.view.Last;
+    for (int m = list.view.Last - 1; m >= list.view.First; --m) {
+        const int s = list[m].top;
+        list[m].top = t;
         step.moves.append({m, t});
         t = s;
     }
-    list.Tops[found] = t;
+    list[found].top = t;
     step.entering = found;
     step.enteringTop = t;
     step.enteringRed = RedFrame(list, found);
-    list.First = found;
-    list.Last -= 1;
+    list.view.First = found;
+    list.view.Last -= 1;
     return step;
 }
 

@@ -71,8 +71,8 @@ struct ArrowState {
     bool down = false;
     friend bool operator==(const ArrowState&, const ArrowState&) = default;
 };
-ArrowState UkazNahoruDoluState(int First, int Last, int Count);
-ArrowState UkazNahoruDoluState(const TileList& list);
+ArrowState ArrowsOf(int First, int Last, int Count);
+ArrowState ArrowsOf(const TileList& list);
 
 /// What one scroll step did to the column; the window applies it to its panels.
 struct ScrollStep {
@@ -84,8 +84,9 @@ struct ScrollStep {
     QList<std::pair<int, int>> moves; ///< (slot, new top) of the tiles that stay shown
 };
 
-/// The scroll steps over First, Last, Count and Tops (the shown panels stand at their Tops).
-ScrollStep PosunDoluState(TileList& list);
-ScrollStep PosunNahoruState(TileList& list);
+/// The scroll steps over the view's First, Last, Count and the slots' tops (the shown panels stand
+/// at their tops).
+ScrollStep ScrollDownStep(TileList& list);
+ScrollStep ScrollUpStep(TileList& list);
 
 } // namespace kovalt

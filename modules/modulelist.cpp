@@ -22,7 +22,7 @@ QString SectionName(int s) {
 }
 } // namespace
 
-QString CestaProgramu(const QString& command) {
+QString ProgramPathOf(const QString& command) {
     return FieldAt(command, u'"', 0);
 }
 
@@ -44,7 +44,7 @@ QList<ModuleSection> ScanModuleList(const QStringList& lines, const QString& pro
             continue;
         }
         const QString command = IniReadString(lines, entry.section, QStringLiteral("Modulexe"), QString());
-        entry.programPath = ExpandProgramDir(CestaProgramu(command), programDir);
+        entry.programPath = ExpandProgramDir(ProgramPathOf(command), programDir);
         if (!FileExists(entry.programPath)) {
             entry.leftOut = LeftOut::ProgramMissing;
         } else {
@@ -257,27 +257,27 @@ void WriteModuleList(const QString& programDir, const QList<ListedModule>& shown
     WriteTextFile(list, lines, TextEncoding::Ansi);
 }
 
-void NactiModuly(TileList& list, const QString& programDir) {
+void ReadModuleSlots(TileList& list, const QString& programDir) {
     const QStringList lines = ReadTextFileOrEmpty(InDir(programDir, ProgramFiles::ModuleList())).lines;
     int n = 0;
     for (const ModuleSection& section : ScanModuleList(lines, programDir)) {
         if (section.leftOut != LeftOut::None) continue;
         ++n;
-        list.Names[n] = section.module.Name;
-        list.Commands[n] = section.module.Command;
-        list.KeptCommands[n] = section.module.Command;
-        list.Descriptions[n] = section.module.Description;
-        list.Sections[n] = section.section;
+        list[n].name = section.module.Name;
+        list[n].command = section.module.Command;
+        list[n].keptCommand = section.module.Command;
+        list[n].description = section.module.Description;
+        list[n].section = section.section;
     }
-    list.Count = n;
+    list.view.Count = n;
 }
 
-void UlozModuly(const TileList& list, const QString& programDir, const QDateTime& written) {
+void WriteModuleSlots(const TileList& list, const QString& programDir, const QDateTime& written) {
     QList<ListedModule> shown;
-    for (int k = 1; k <= qBound(0, int(list.Count), MaxTiles); ++k) {
+    for (int k = 1; k <= qBound(0, int(list.view.Count), MaxTiles); ++k) {
         // An unlaunchable tile has no command for this run, but the module stays in the list.
-        const QString& command = list.KeptCommands[k].isEmpty() ? list.Commands[k] : list.KeptCommands[k];
-        shown.append({list.Sections[k], {list.Names[k], command, list.Descriptions[k]}});
+        const QString& command = list[k].keptCommand.isEmpty() ? list[k].command : list[k].keptCommand;
+        shown.append({list[k].section, {list[k].name, command, list[k].description}});
     }
     WriteModuleList(programDir, shown, written);
 }

@@ -20,7 +20,7 @@ struct ModuleEntry {
 };
 
 /// The program path of a module command: the part before its first double quote.
-QString CestaProgramu(const QString& command);
+QString ProgramPathOf(const QString& command);
 /// Replaces every "{path}", in any letter case, by the program directory.
 QString ExpandProgramDir(const QString& value, const QString& programDir);
 
@@ -78,12 +78,12 @@ QStringList ReorderedModuleListLines(const QStringList& lines, const QList<Liste
 /// be read, a shown module is no longer in it, a backup cannot be written, or the write fails.
 void WriteModuleList(const QString& programDir, const QList<ListedModule>& shown, const QDateTime& written);
 
-/// Fills Names, Commands (also into KeptCommands), Descriptions and Sections of slots 1 to n and sets
-/// Count to n.
-void NactiModuly(TileList& list, const QString& programDir);
+/// Fills name, command (also into keptCommand), description and section of slots 1 to n and sets
+/// the view's Count to n.
+void ReadModuleSlots(TileList& list, const QString& programDir);
 /// Writes the module list in the order of slots 1 to Count (WriteModuleList), with the given local
-/// time; a slot is found again by its Sections entry and its texts (KeptCommands where the tile
-/// cleared Commands).
-void UlozModuly(const TileList& list, const QString& programDir, const QDateTime& written);
+/// time; a slot is found again by its section and its texts (keptCommand where the tile cleared
+/// command).
+void WriteModuleSlots(const TileList& list, const QString& programDir, const QDateTime& written);
 
 } // namespace kovalt

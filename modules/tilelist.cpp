@@ -4,24 +4,15 @@
 
 namespace kovalt {
 
-TileSlot TileList::Slot(int j) {
-    return TileSlot{Commands[j], Tops[j], Servers[j], Names[j], Descriptions[j]};
-}
-
-void MarkUnlaunchable(TileList& list, int j) {
-    list.Commands[j].clear();
-}
-
-void RotateSlots(TileList& list, int s, int d) {
+void TileList::Rotate(int s, int d) {
     if (s < 1 || s > MaxTiles || d < 1 || d > MaxTiles) return;
-    for (auto* texts : {&list.Names, &list.Descriptions, &list.Commands, &list.KeptCommands, &list.Sections}) {
-        auto first = texts->begin() + (std::min(s, d) - 1);
-        auto last = texts->begin() + std::max(s, d);
-        if (s > d)
-            std::rotate(first, last - 1, last);
-        else
-            std::rotate(first, first + 1, last);
-    }
+    // The texts move; top and server stay with their place.
+    const int low = std::min(s, d);
+    const int high = std::max(s, d);
+    std::array<std::pair<qint32, tserver>, MaxTiles> places;
+    for (int k = low; k <= high; ++k) places[std::size_t(k - low)] = {m_slots[k].top, m_slots[k].server};
+    RotateDrop(m_slots.begin(), s, d);
+    for (int k = low; k <= high; ++k) std::tie(m_slots[k].top, m_slots[k].server) = places[std::size_t(k - low)];
 }
 
 } // namespace kovalt

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "servers/serverlist.h"
-#include "servers/tserver.h"
+#include "util/tserver.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 
 namespace kovalt {
-
-/// Capacity of the tile column.
-constexpr int MaxTiles = 50;
-static_assert(kMaxServers == MaxTiles, "one server tile per entry");
 
 /// A fixed array of MaxTiles entries indexed from 1.
 template <typename T> class SlotArray {
@@ -33,41 +29,63 @@ private:
     std::array<T, MaxTiles> m_items{};
 };
 
-/// One slot j taken across the column's data.
+/// The drop of slot s onto slot d over any 1-based sequence: d takes the entry of s, the entries
+/// between move by one towards s; the others stay. Out-of-range slots change nothing.
+template <typename It> void RotateDrop(It slot1, int s, int d) {
+    if (s < 1 || s > MaxTiles || d < 1 || d > MaxTiles || s == d) return;
+    const It first = slot1 + (std::min(s, d) - 1);
+    const It last = slot1 + std::max(s, d);
+    if (s > d)
+        std::rotate(first, last - 1, last);
+    else
+        std::rotate(first, first + 1, last);
+}
+
+/// One slot of the column. top: -1 slot unused, 0 tile exists off the form, > 0 its top on the form.
 struct TileSlot {
-    QString& Command;
-    qint32& Top;
-    tserver& Server;
-    QString& Name;
-    QString& Description;
+    QString name;
+    QString description;
+    /// The module command; cleared when the tile cannot start it (DisableLaunch).
+    QString command;
+    /// The module command as read, kept for writing the list when the tile cleared command.
+    QString keptCommand;
+    /// The module list's section the module was read from ("03"), so a reorder writes it back whole.
+    QString section;
+    tserver server;
+    qint32 top = 0;
 };
 
-/// The column of tiles as data. Tops: -1 slot unused, 0 tile exists off the form, > 0 its top on
-/// the form. The tile widgets that show a slot are kept beside it by the window (tiles/tilecolumn.h).
-struct TileList {
-    SlotArray<QString> Commands;
-    SlotArray<qint32> Tops;
-    SlotArray<tserver> Servers;
-    SlotArray<QString> Names;
-    SlotArray<QString> Descriptions;
-    /// The module command as read, kept for writing the list when the tile cleared Commands.
-    SlotArray<QString> KeptCommands;
-    /// The module list's section the module was read from ("03"), so a reorder writes it back whole.
-    SlotArray<QString> Sections;
+/// Which slots show and what the column holds: First to Last are on the form, Count slots are
+/// filled; ServerMode tells the kind of tiles, Connected whether the connection test passed.
+struct ColumnView {
     qint32 First = 0;
     qint32 Last = 0;
     qint32 Count = 0;
     bool ServerMode = false;
     bool Connected = false;
-
-    TileSlot Slot(int j);
 };
 
-/// Slot j offers no module for this run: its command is cleared; KeptCommands keeps it for the list.
-void MarkUnlaunchable(TileList& list, int j);
+/// The column of tiles as data: MaxTiles slots indexed from 1, and the view state apart. The tile
+/// widgets that show a slot are kept beside it by the window (tiles/tilecolumn.h).
+class TileList {
+public:
+    TileSlot& operator[](int j) { return m_slots[j]; }
+    const TileSlot& operator[](int j) const { return m_slots[j]; }
+    auto begin() { return m_slots.begin(); }
+    auto end() { return m_slots.end(); }
+    auto begin() const { return m_slots.begin(); }
+    auto end() const { return m_slots.end(); }
 
-/// The drop of slot s onto slot d: slot d takes the texts of s (Names, Descriptions, Commands,
-/// KeptCommands, Sections), the slots between move by one towards s. Tops, First, Last and Count stay.
-void RotateSlots(TileList& list, int s, int d);
+    /// Slot j offers no module for this run: its command is cleared; keptCommand keeps it for the list.
+    void DisableLaunch(int j) { m_slots[j].command.clear(); }
+    /// The drop of slot s onto slot d (RotateDrop) of the module texts (name, description, command,
+    /// kept command, section); top and server belong to the place and stay, as does the view.
+    void Rotate(int s, int d);
+
+    ColumnView view;
+
+private:
+    SlotArray<TileSlot> m_slots;
+};
 
 } // namespace kovalt

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tserver.h"
+#include "util/tserver.h"
 
 #include <QList>
 #include <QLocale>
@@ -10,7 +10,7 @@
 namespace kovalt {
 
 /// Capacity of the entry table: as many as the tile column holds (MaxTiles).
-inline constexpr int kMaxServers = 50;
+inline constexpr int kMaxServers = MaxTiles;
 
 /// The entries of the server part in file order, at most kMaxServers, those without address
 /// included. An address line belongs to the latest name line above it; key lines before the

@@ -109,9 +109,9 @@ IconScratchCleanup::~IconScratchCleanup() {
     RemoveIconScratchFiles(m_programDir);
 }
 
-IconOutcome ikona(const QString& exename, const QString& iconame, int) {
+IconOutcome TakeProgramIcon(const QString& command, const QString& iconame) {
     if (FileExists(iconame)) QFile::remove(iconame);
-    const QString program = CestaProgramu(exename);
+    const QString program = ProgramPathOf(command);
     if (!FileExists(program)) return {};
     // A replaced icon source (a test's desktop) is asked for every module.
     QHash<QString, TakenIcon>* const build = IconSourceOverride() ? nullptr : CurrentBuild;
@@ -146,10 +146,10 @@ IconOutcome ikona(const QString& exename, const QString& iconame, int) {
     return outcome;
 }
 
-int SirkaIkony(const TileList& list, const QString& programDir) {
+int FirstIconWidth(const TileList& list, const QString& programDir) {
     const QString iconame = InDir(programDir, IconFile);
-    for (int j = 1; j <= qBound(0, int(list.Count), MaxTiles); ++j) {
-        const IconOutcome outcome = ikona(list.Commands[j], iconame, 0);
+    for (int j = 1; j <= qBound(0, int(list.view.Count), MaxTiles); ++j) {
+        const IconOutcome outcome = TakeProgramIcon(list[j].command, iconame);
         if (outcome.inFiles && FileExists(iconame)) {
             // The files hold device pixels; the width is in the window's logical ones.
             QImage bitmap(BitmapFileFor(iconame), "bmp");
@@ -161,17 +161,17 @@ int SirkaIkony(const TileList& list, const QString& programDir) {
     return 0;
 }
 
-void MarkUnlaunchable(TileColumn& list, int j) {
-    if (TileCaption* caption = list.Captions[j]) {
+void MarkUnlaunchable(TileColumn& column, int j) {
+    if (TileCaption* caption = column.controls[j].caption) {
         caption->setToolTip(QString());
         caption->setText(UnlaunchableCaption);
     }
-    MarkUnlaunchable(static_cast<TileList&>(list), j);
+    column.data.DisableLaunch(j);
 }
 
-bool NastavIkonu(TileColumn& list, int j, const QString& programDir) {
+bool SetTileIcon(TileColumn& column, int j, const QString& programDir) {
     const QString iconame = InDir(programDir, IconFile);
-    const IconOutcome outcome = ikona(list.Commands[j], iconame, 0);
+    const IconOutcome outcome = TakeProgramIcon(column.data[j].command, iconame);
     QImage picture;
     if (outcome.inFiles && FileExists(iconame)) {
         picture.load(iconame, "ico");
@@ -180,10 +180,10 @@ bool NastavIkonu(TileColumn& list, int j, const QString& programDir) {
     }
     if (picture.isNull()) picture = outcome.image;
     if (picture.isNull()) {
-        MarkUnlaunchable(list, j);
+        MarkUnlaunchable(column, j);
         return false;
     }
-    if (TileImage* image = list.Icons[j]) image->SetPicture(picture);
+    if (TileImage* image = column.controls[j].image) image->SetPicture(picture);
     return true;
 }
 

@@ -49,9 +49,9 @@ struct IconOutcome {
 /// The bitmap file beside an icon file: ".ico" becomes ".bmp" in the file name only.
 QString BitmapFileFor(const QString& iconame);
 
-/// While one lives (the first of nested ones counts), ikona asks the desktop for the icon of a program
+/// While one lives (the first of nested ones counts), TakeProgramIcon asks the desktop for the icon of a program
 /// file only once and gives the same icon for every further module of that file; the scratch files
-/// are still written, and NastavIkonu still reads them back, for every module. For one build of the
+/// are still written, and SetTileIcon still reads them back, for every module. For one build of the
 /// column, where the same program usually stands behind many tiles. A source set with
 /// SetShellIconSource is asked for every module all the same.
 class IconBuildCache {
@@ -80,20 +80,21 @@ private:
     QString m_programDir;
 };
 
-/// Takes the icon of the program of command exename: deletes iconame, then writes the colour
+/// Takes the icon of the program of command: deletes iconame, then writes the colour
 /// bitmap to BitmapFileFor(iconame) and the icon to iconame, each through a new temporary file
 /// renamed to a name nobody holds. When those files cannot be written
-/// the icon is still given, in memory only. rozmer is not used.
-IconOutcome ikona(const QString& exename, const QString& iconame, int rozmer);
+/// the icon is still given, in memory only.
+IconOutcome TakeProgramIcon(const QString& command, const QString& iconame);
 
 /// The icon width of the first module, in slot order, whose icon can be taken; 0 when none.
-int SirkaIkony(const TileList& list, const QString& programDir);
+int FirstIconWidth(const TileList& list, const QString& programDir);
 
 /// Fills the picture of slot j with its module's icon (removing "icn.ico" again), or marks the tile
 /// unlaunchable. True when the picture holds an icon.
-bool NastavIkonu(TileColumn& list, int j, const QString& programDir);
+bool SetTileIcon(TileColumn& column, int j, const QString& programDir);
 
-/// Caption "NELZE SPUSTIT", no hint, no command; the heading and Descriptions stay.
-void MarkUnlaunchable(TileColumn& list, int j);
+/// Tile j cannot start its module: caption "NELZE SPUSTIT", no hint, and no command for this run
+/// (TileList::DisableLaunch); the heading and the description stay.
+void MarkUnlaunchable(TileColumn& column, int j);
 
 } // namespace kovalt

@@ -6,9 +6,9 @@
 
 namespace kovalt {
 
-ModuleTileControls MakeModuleTile(TileColumn& list, QWidget* form, int j, int w, const TilePlacement& placement,
+TileControls MakeModuleTile(TileColumn& column, QWidget* form, int j, int w, const TilePlacement& placement,
                                   const QColor& textColor) {
-    ModuleTileControls tile;
+    TileControls tile;
     tile.panel = new GradientPanel(placement.shown ? form : nullptr);
     GradientPanel* panel = tile.panel;
     panel->setObjectName(QStringLiteral("but") + PadLeftWith(QString::number(j), u'0', 2));
@@ -20,27 +20,27 @@ ModuleTileControls MakeModuleTile(TileColumn& list, QWidget* form, int j, int w,
     panel->SetTag(j);
     // The name ends where the icon begins.
     panel->SetHeadingRightMargin(panel->height());
-    panel->SetHeading(list.Names[j]);
+    panel->SetHeading(column.data[j].name);
     panel->SetHeadingColor(textColor);
-    list.Panels[j] = panel;
-    list.Tops[j] = placement.shown ? placement.top : 0;
+    column.controls[j].panel = panel;
+    column.data[j].top = placement.shown ? placement.top : 0;
 
     tile.caption = new TileCaption(panel);
     TileCaption* caption = tile.caption;
     caption->setObjectName(QStringLiteral("caption") + PadLeftWith(QString::number(j), u'0', 2));
     caption->setGeometry(40, w - 10, panel->width() - w - 50, caption->fontMetrics().height());
-    caption->setText(list.Descriptions[j]);
+    caption->setText(column.data[j].description);
     caption->SetTextColor(FromColorRef(Colours::White));
-    caption->setToolTip(list.Descriptions[j]);
+    caption->setToolTip(column.data[j].description);
     SetTag(caption, j);
-    list.Captions[j] = caption;
+    column.controls[j].caption = caption;
 
     tile.image = new TileImage(panel);
     TileImage* image = tile.image;
     image->setObjectName(QStringLiteral("icon") + PadLeftWith(QString::number(j), u'0', 2));
     image->setGeometry(panel->width() - panel->height(), 5, panel->height() - 10, panel->height() - 10);
     SetTag(image, j);
-    list.Icons[j] = image;
+    column.controls[j].image = image;
 
     if (placement.shown) panel->show();
     return tile;

@@ -6,16 +6,16 @@
 
 namespace kovalt {
 
-void ApplyScrollStep(TileColumn& list, QWidget* form, const ScrollStep& step) {
+void ApplyScrollStep(TileColumn& column, QWidget* form, const ScrollStep& step) {
     if (step.entering == 0) return;
-    if (GradientPanel* leaving = list.Panels[step.leaving]) {
+    if (GradientPanel* leaving = column.controls[step.leaving].panel) {
         leaving->hide();
         leaving->setParent(nullptr);
     }
     for (const auto& [slot, top] : step.moves) {
-        if (GradientPanel* panel = list.Panels[slot]) panel->move(panel->x(), top);
+        if (GradientPanel* panel = column.controls[slot].panel) panel->move(panel->x(), top);
     }
-    if (GradientPanel* entering = list.Panels[step.entering]) {
+    if (GradientPanel* entering = column.controls[step.entering].panel) {
         entering->setParent(form);
         entering->SetFrameColor(FromColorRef(step.enteringRed ? Colours::Red : Colours::Black));
         entering->move(entering->x(), step.enteringTop);

@@ -8,6 +8,6 @@ class QWidget;
 namespace kovalt {
 
 /// Applies a step to the panels of list: parents, tops and the incoming tile's frame colour.
-void ApplyScrollStep(TileColumn& list, QWidget* form, const ScrollStep& step);
+void ApplyScrollStep(TileColumn& column, QWidget* form, const ScrollStep& step);
 
 } // namespace kovalt

@@ -56,36 +56,36 @@ QImage ServerNumberPicture(int j, qreal ratio) {
     return image;
 }
 
-ServerTileControls MakeServerTile(TileColumn& list, QWidget* form, int j, const TilePlacement& placement,
+TileControls MakeServerTile(TileColumn& column, QWidget* form, int j, const TilePlacement& placement,
                                   const QColor& textColor) {
-    ServerTileControls tile;
+    TileControls tile;
     const int w = form ? form->width() : 280;
     tile.panel = new GradientPanel(placement.shown ? form : nullptr);
     GradientPanel* panel = tile.panel;
     panel->setObjectName(QStringLiteral("but") + TwoDigits(j));
     panel->SetStartColor(DarkGreen);
     panel->setCursor(Qt::PointingHandCursor);
-    const bool active = list.Servers[j].aktivni;
+    const bool active = column.data[j].server.aktivni;
     panel->SetFrameWidth(active ? 2 : 1);
     panel->SetFrameColor(FromColorRef(active ? Colours::Red : Colours::Black));
     panel->setGeometry(0, placement.top, w, ServerTileHeight);
     panel->SetTag(j);
-    panel->SetHeading(list.Names[j]);
+    panel->SetHeading(column.data[j].name);
     panel->SetHeadingColor(textColor);
-    list.Panels[j] = panel;
-    list.Tops[j] = placement.shown ? placement.top : 0;
+    column.controls[j].panel = panel;
+    column.data[j].top = placement.shown ? placement.top : 0;
     auto* forward = new DoubleClickToPanel(panel);
 
     tile.caption = new TileCaption(panel);
     TileCaption* caption = tile.caption;
     caption->setObjectName(QStringLiteral("caption") + TwoDigits(j));
     caption->setGeometry(40, 25, w - 82, caption->fontMetrics().height());
-    caption->setText(list.Descriptions[j]);
+    caption->setText(column.data[j].description);
     caption->SetTextColor(FromColorRef(Colours::White));
-    caption->setToolTip(list.Descriptions[j]);
+    caption->setToolTip(column.data[j].description);
     SetTag(caption, j);
     caption->installEventFilter(forward);
-    list.Captions[j] = caption;
+    column.controls[j].caption = caption;
 
     tile.image = new TileImage(panel);
     TileImage* image = tile.image;
@@ -95,7 +95,7 @@ ServerTileControls MakeServerTile(TileColumn& list, QWidget* form, int j, const 
     image->SetPicture(ServerNumberPicture(j, qApp ? qMax(qreal(1), qApp->devicePixelRatio()) : qreal(1)));
     SetTag(image, j);
     image->installEventFilter(forward);
-    list.Icons[j] = image;
+    column.controls[j].image = image;
 
     if (placement.shown) panel->show();
     return tile;

@@ -1,10 +1,14 @@
-// The controls of the tile column: released at a rebuild and at the end of the window.
+// The controls of the tile column: released at a rebuild and at the end of the window, moved by a
+// drop and a scroll step, coloured by the wheel.
 #include "tilecolumn.h"
 #include "gradientpanel.h"
+#include "scrollstep.h"
 #include "tilewidgets.h"
 
+#include "modules/layout.h"
+#include "colours.h"
+
 #include <QImage>
-#include <QList>
 
 #include <algorithm>
 
@@ -22,46 +26,64 @@ template <typename W> void Release(QPointer<W>& control) {
 
 void TileColumn::ClearSlots() {
     for (int j = 1; j <= MaxTiles; ++j) {
-        Release(Captions[j]);
-        Release(Icons[j]);
-        if (Panels[j]) Panels[j]->setParent(nullptr);
-        Release(Panels[j]);
-        Tops[j] = -1;
+        TileControls& tile = controls[j];
+        Release(tile.caption);
+        Release(tile.image);
+        if (tile.panel) tile.panel->setParent(nullptr);
+        Release(tile.panel);
+        data[j].top = -1;
     }
 }
 
 void TileColumn::ReleaseControlsNow() {
-    for (int j = 1; j <= MaxTiles; ++j) {
-        delete Captions[j].data();
-        delete Icons[j].data();
-        delete Panels[j].data();
-        Captions[j] = nullptr;
-        Icons[j] = nullptr;
-        Panels[j] = nullptr;
+    for (TileControls& tile : controls) {
+        delete tile.caption.data();
+        delete tile.image.data();
+        delete tile.panel.data();
+        tile = TileControls{};
     }
 }
 
-void RotateTiles(TileColumn& column, int s, int d) {
+void TileColumn::Rotate(int s, int d) {
     if (s < 1 || s > MaxTiles || d < 1 || d > MaxTiles) return;
-    RotateSlots(column, s, d);
-    const int low = std::min(s, d);
-    const int high = std::max(s, d);
-    QList<QImage> pictures;
-    for (int k = low; k <= high; ++k) {
-        const TileImage* image = column.Icons[k];
-        pictures << (image ? image->Picture() : QImage());
+    data.Rotate(s, d);
+    // The pictures are not in the data: they take the same drop.
+    SlotArray<QImage> pictures;
+    for (int k = 1; k <= MaxTiles; ++k) {
+        if (const TileImage* image = controls[k].image) pictures[k] = image->Picture();
     }
-    if (s > d)
-        std::rotate(pictures.begin(), pictures.end() - 1, pictures.end());
-    else
-        std::rotate(pictures.begin(), pictures.begin() + 1, pictures.end());
-    for (int k = low; k <= high; ++k) {
-        if (GradientPanel* panel = column.Panels[k]) panel->SetHeading(column.Names[k]);
-        if (TileCaption* caption = column.Captions[k]) {
-            caption->setText(column.Descriptions[k]);
-            caption->setToolTip(column.Descriptions[k]);
+    RotateDrop(pictures.begin(), s, d);
+    for (int k = std::min(s, d); k <= std::max(s, d); ++k) {
+        const TileSlot& slot = data[k];
+        TileControls& tile = controls[k];
+        if (tile.panel) tile.panel->SetHeading(slot.name);
+        if (tile.caption) {
+            tile.caption->setText(slot.description);
+            tile.caption->setToolTip(slot.description);
         }
-        if (TileImage* image = column.Icons[k]) image->SetPicture(pictures[k - low].copy());
+        if (tile.image) tile.image->SetPicture(pictures[k].copy());
+    }
+}
+
+bool TileColumn::ScrollDown(QWidget* form) {
+    const ScrollStep step = ScrollDownStep(data);
+    if (!step.refreshArrows) return false;
+    ApplyScrollStep(*this, form, step);
+    return true;
+}
+
+bool TileColumn::ScrollUp(QWidget* form) {
+    const ScrollStep step = ScrollUpStep(data);
+    if (!step.refreshArrows) return false;
+    ApplyScrollStep(*this, form, step);
+    return true;
+}
+
+void TileColumn::SetTextColor(int colour) {
+    const QColor c = FromColorRef(colour);
+    for (TileControls& tile : controls) {
+        if (tile.caption) tile.caption->SetTextColor(c);
+        if (tile.panel) tile.panel->SetHeadingColor(c);
     }
 }
 

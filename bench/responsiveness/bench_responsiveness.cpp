@@ -134,7 +134,7 @@ Result Activation(const QString& mode) {
     QTimer::singleShot(0, bar.get(), [&] {
         started = true;
         took.start();
-        bar->JvGradient2Click(bar->Tiles.Panels[1].data());
+        bar->JvGradient2Click(bar->Tiles.controls[1].panel.data());
     });
     // The test runs on a thread of its own; the activation ends when it reports.
     WaitFor([&] { return started && !bar->Testing(); }, 30000);

@@ -126,7 +126,7 @@ private:
         kovalt::SetProgramDirOverride(dir->path() + "/");
         qputenv("ARGDUMP_OUT", QFile::encodeName(dumpFile()));
         showBar({"kovalt05.exe"});
-        QCOMPARE(bar->Tiles.Count, n);
+        QCOMPARE(bar->Tiles.data.view.Count, n);
     }
 
     // Server mode over these settings, with the servermode data's module list beside them.
@@ -175,10 +175,10 @@ private:
     {
         const auto& tiles = bar->Tiles;
         const int j = bar->KeyTile();
-        if (j < 1 || j > tiles.Count || !tiles.Panels[j])
+        if (j < 1 || j > tiles.data.view.Count || !tiles.controls[j].panel)
             return 0;
-        if (QApplication::focusWidget() != tiles.Panels[j].data() || tiles.Tops[j] <= 0 ||
-            tiles.Panels[j]->parentWidget() != bar.get())
+        if (QApplication::focusWidget() != tiles.controls[j].panel.data() || tiles.data[j].top <= 0 ||
+            tiles.controls[j].panel->parentWidget() != bar.get())
             return -j;
         return j;
     }
@@ -200,8 +200,8 @@ private:
     QList<int> shownOrder() const
     {
         QList<int> order;
-        for (int k = 1; k <= bar->Tiles.Count; ++k)
-            order << bar->Tiles.Names[k].mid(6).toInt();
+        for (int k = 1; k <= bar->Tiles.data.view.Count; ++k)
+            order << bar->Tiles.data[k].name.mid(6).toInt();
         return order;
     }
 
@@ -270,13 +270,13 @@ private slots:
         press(keys);
         const auto& tiles = bar->Tiles;
         QCOMPARE(focused(), focus);
-        QCOMPARE(tiles.First, first);
-        QCOMPARE(tiles.Last, first + 19);
+        QCOMPARE(tiles.data.view.First, first);
+        QCOMPARE(tiles.data.view.Last, first + 19);
         for (int j = 1; j <= 25; ++j) {
             const bool shown = j >= first && j <= first + 19;
-            QCOMPARE(tiles.Panels[j]->parentWidget() == bar.get(), shown);
-            QCOMPARE(tiles.Tops[j], shown ? 20 + (j - first) * 47 : 0);
-            QCOMPARE(tiles.Panels[j]->hasFocus(), j == focus);
+            QCOMPARE(tiles.controls[j].panel->parentWidget() == bar.get(), shown);
+            QCOMPARE(tiles.data[j].top, shown ? 20 + (j - first) * 47 : 0);
+            QCOMPARE(tiles.controls[j].panel->hasFocus(), j == focus);
         }
         QCOMPARE(bar->JvImage3->isHidden(), first == 1);
         QCOMPARE(bar->JvImage4->isHidden(), first == 6);
@@ -368,8 +368,8 @@ private slots:
         order.move(from - 1, to - 1);
         QCOMPARE(shownOrder(), order);
         QCOMPARE(focused(), to);
-        QCOMPARE(bar->Tiles.First, first);
-        QCOMPARE(bar->Tiles.Panels[to]->Heading(), QString("Modul %1").arg(from));
+        QCOMPARE(bar->Tiles.data.view.First, first);
+        QCOMPARE(bar->Tiles.controls[to].panel->Heading(), QString("Modul %1").arg(from));
         if (from == to) {
             QCOMPARE(ReadBytes(file("moduly.ini")), originalList);
             QVERIFY(!QFile::exists(file("moduly.old")));
@@ -411,11 +411,11 @@ private slots:
         for (int i = 0; i < 3; ++i)
             bar->FormMouseWheelDown(bar->mapToGlobal(QPoint(100, 200)));
         QCoreApplication::processEvents();
-        QCOMPARE(bar->Tiles.First, 4);
+        QCOMPARE(bar->Tiles.data.view.First, 4);
         QCOMPARE(focused(), 4);
         press("Down");
         QCOMPARE(focused(), 5);
-        QCOMPARE(bar->Tiles.First, 4);
+        QCOMPARE(bar->Tiles.data.view.First, 4);
     }
 
     void focusFrame_showsOnTheGradientInBothTextColoursAndKeepsTheRedFrame_data()
@@ -436,8 +436,8 @@ private slots:
             serverBar(logon(false, "Alfa"));
         else
             moduleBar(3);
-        NastavBarvuPisma(textColour);
-        kovalt::GradientPanel* panel = bar->Tiles.Panels[1];
+        bar->NastavBarvuPisma(textColour);
+        kovalt::GradientPanel* panel = bar->Tiles.controls[1].panel;
         QVERIFY(panel->hasFocus());
         const int frame = serverMode ? 2 : 1;
         const QColor frameColour = serverMode ? QColor(255, 0, 0) : QColor(0, 0, 0);
@@ -485,26 +485,26 @@ private slots:
                               QByteArray::number(db.port) + "\r\n";
         serverBar(settings);
         const auto& tiles = bar->Tiles;
-        QVERIFY(tiles.ServerMode);
+        QVERIFY(tiles.data.view.ServerMode);
         QCOMPARE(focused(), 1);
         // Before the ready indicator, and a single move, do nothing.
         press("Down Return Ctrl+Shift+Up");
         QCOMPARE(focused(), 2);
         QCOMPARE(ReadBytes(file("kovalt05.ini")), settings);
         QVERIFY(MessageBox::shown().isEmpty());
-        QCOMPARE(tiles.Names[1], QString("Alfa"));
+        QCOMPARE(tiles.data[1].name, QString("Alfa"));
         bar->ShowReadyIndicator();
         // Alfa cannot be reached: the file names it active, the notice shows, server mode stays.
         press("Up Return");
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().text, QString("Se serverem SQL (ALFA) se nelze spojit!"));
-        QVERIFY(tiles.ServerMode);
+        QVERIFY(tiles.data.view.ServerMode);
         QCOMPARE(focused(), 1);
         // Ctrl+2 activates Beta: module mode, its first tile focused.
         press("Ctrl+2");
-        QTRY_VERIFY(!tiles.ServerMode);
-        QVERIFY(tiles.Connected);
-        QCOMPARE(tiles.Names[1], QString("Sklad"));
+        QTRY_VERIFY(!tiles.data.view.ServerMode);
+        QVERIFY(tiles.data.view.Connected);
+        QCOMPARE(tiles.data[1].name, QString("Sklad"));
         QCOMPARE(MessageBox::shown().size(), 1);
         QCoreApplication::processEvents();
         QCOMPARE(focused(), 1);
@@ -520,7 +520,7 @@ private slots:
         const auto& tiles = bar->Tiles;
         const QList<QAccessibleInterface*> tree = descendants(window);
         for (int j = 1; j <= 25; ++j) {
-            QAccessibleInterface* tile = a11y(tiles.Panels[j]);
+            QAccessibleInterface* tile = a11y(tiles.controls[j].panel);
             QVERIFY(tile);
             QCOMPARE(tile->role(), QAccessible::Button);
             QCOMPARE(tile->text(QAccessible::Name), QString("Modul %1").arg(j));
@@ -571,10 +571,10 @@ private slots:
         bar->ShowReadyIndicator();
         QVERIFY(!a11y(bar->JvImage1)->state().invisible);
         press("End");
-        QVERIFY(!a11y(tiles.Panels[25])->state().invisible);
-        QVERIFY(a11y(tiles.Panels[1])->state().invisible);
-        QVERIFY(a11y(tiles.Panels[25])->state().focused);
-        QVERIFY(descendants(window).contains(a11y(tiles.Panels[25])));
+        QVERIFY(!a11y(tiles.controls[25].panel)->state().invisible);
+        QVERIFY(a11y(tiles.controls[1].panel)->state().invisible);
+        QVERIFY(a11y(tiles.controls[25].panel)->state().focused);
+        QVERIFY(descendants(window).contains(a11y(tiles.controls[25].panel)));
         // Scrolled back, the tiles are read top to bottom again.
         press("Home");
         QList<QAccessibleInterface*> shownTiles;
@@ -586,17 +586,33 @@ private slots:
         }
         QCOMPARE(shownTiles.size(), 20);
         for (int j = 1; j <= 20; ++j)
-            QCOMPARE(shownTiles[j - 1], a11y(tiles.Panels[j]));
+            QCOMPARE(shownTiles[j - 1], a11y(tiles.controls[j].panel));
+    }
+
+    // A tile reads the bar that holds it, on the form or scrolled off it, while another bar exists.
+    void accessibleTile_readsTheBarThatHoldsIt()
+    {
+        moduleBar(25);
+        const auto& tiles = bar->Tiles;
+        press("End");
+        QCOMPARE(tiles.controls[1].panel->parentWidget(), nullptr);
+        TForm3 other;
+        for (int j : {1, 25}) {
+            QAccessibleInterface* tile = a11y(tiles.controls[j].panel);
+            QCOMPARE(tile->text(QAccessible::Name), QStringLiteral("Modul %1").arg(j));
+            QCOMPARE(tile->text(QAccessible::Description), QStringLiteral("Popis %1").arg(j));
+            QCOMPARE(bool(tile->state().offscreen), j == 1);
+        }
     }
 
     void accessibleTree_serverMode()
     {
         serverBar("[LogON]\r\n;Alfa\r\n;IP=10.0.0.1\r\n;Beta\r\nIP=10.0.0.2\r\n;Gama\r\n;IP=10.0.0.3\r\n");
         const auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.Count, 3);
+        QCOMPARE(tiles.data.view.Count, 3);
         const char* const names[] = {"Alfa", "Beta", "Gama"};
         for (int j = 1; j <= 3; ++j) {
-            QAccessibleInterface* tile = a11y(tiles.Panels[j]);
+            QAccessibleInterface* tile = a11y(tiles.controls[j].panel);
             QCOMPARE(tile->role(), QAccessible::Button);
             QCOMPARE(tile->text(QAccessible::Name), QString(names[j - 1]));
             QCOMPARE(tile->text(QAccessible::Description), QString("IP=10.0.0.%1").arg(j));
@@ -613,16 +629,16 @@ private slots:
         const auto& tiles = bar->Tiles;
         const QString pressName = QAccessibleActionInterface::pressAction();
         // Gated like the panel's click and the pictures' clicks.
-        a11y(tiles.Panels[3])->actionInterface()->doAction(pressName);
+        a11y(tiles.controls[3].panel)->actionInterface()->doAction(pressName);
         a11y(bar->JvImage5)->actionInterface()->doAction(pressName);
         QTest::qWait(300);
         QVERIFY(!QFile::exists(dumpFile()));
         QVERIFY(!bar->isMinimized());
         // Setting the focus from assistive technology moves the bar's own focus.
-        a11y(tiles.Panels[4])->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        a11y(tiles.controls[4].panel)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
         QCOMPARE(focused(), 4);
         bar->ShowReadyIndicator();
-        a11y(tiles.Panels[3])->actionInterface()->doAction(pressName);
+        a11y(tiles.controls[3].panel)->actionInterface()->doAction(pressName);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dumpFile()), 5000);
         QCOMPARE(dump().mid(2), QStringList{"tile 3"});
         QVERIFY(bar->isMinimized());
@@ -636,13 +652,13 @@ private slots:
         moduleBar(4, {3});
         const auto& tiles = bar->Tiles;
         press("Down Down");
-        QAccessibleInterface* third = a11y(tiles.Panels[3]);
+        QAccessibleInterface* third = a11y(tiles.controls[3].panel);
         QVERIFY(third->state().focused);
         QVERIFY(third->state().disabled);
         QCOMPARE(third->text(QAccessible::Description), QString("NELZE SPUSTIT"));
         press("Ctrl+Shift+Up");
         // The unlaunchable module takes its name, its unavailability and its focus one place up.
-        QAccessibleInterface* second = a11y(tiles.Panels[2]);
+        QAccessibleInterface* second = a11y(tiles.controls[2].panel);
         QCOMPARE(second->text(QAccessible::Name), QString("Modul 3"));
         QCOMPARE(second->text(QAccessible::Description), QString("NELZE SPUSTIT"));
         QVERIFY(second->state().disabled);

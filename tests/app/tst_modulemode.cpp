@@ -98,8 +98,8 @@ private:
     static QList<int> shownTops(const TForm3& bar)
     {
         QList<int> tops;
-        for (int j = 1; j <= bar.Tiles.Count; ++j)
-            tops << bar.Tiles.Tops[j];
+        for (int j = 1; j <= bar.Tiles.data.view.Count; ++j)
+            tops << bar.Tiles.data[j].top;
         return tops;
     }
 
@@ -130,26 +130,26 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         const auto& tiles = bar->Tiles;
-        QVERIFY(tiles.Connected);
-        QCOMPARE(tiles.Count, 25);
-        QCOMPARE(tiles.First, 1);
-        QCOMPARE(tiles.Last, 20);
+        QVERIFY(tiles.data.view.Connected);
+        QCOMPARE(tiles.data.view.Count, 25);
+        QCOMPARE(tiles.data.view.First, 1);
+        QCOMPARE(tiles.data.view.Last, 20);
         QCOMPARE(bar->size(), QSize(230, 975));
         QCOMPARE(bar->y(), 52);
         QVERIFY(bar->JvImage3->isHidden());
         QVERIFY(!bar->JvImage4->isHidden());
         for (int j = 1; j <= 25; ++j) {
-            kovalt::GradientPanel* panel = tiles.Panels[j];
+            kovalt::GradientPanel* panel = tiles.controls[j].panel;
             QVERIFY(panel);
             QCOMPARE(panel->objectName(), QStringLiteral("but%1").arg(j, 2, 10, QChar('0')));
             QCOMPARE(panel->geometry(), QRect(0, 20 + (j - 1) * 47, 230, 42));
             QCOMPARE(panel->parentWidget() == bar.get(), j <= 20);
-            QCOMPARE(tiles.Tops[j], j <= 20 ? 20 + (j - 1) * 47 : 0);
+            QCOMPARE(tiles.data[j].top, j <= 20 ? 20 + (j - 1) * 47 : 0);
             QCOMPARE(panel->Heading(), QStringLiteral("Modul %1").arg(j));
-            QCOMPARE(tiles.Captions[j]->text(), QStringLiteral("Popis %1").arg(j));
-            QVERIFY(!tiles.Icons[j]->Picture().isNull());
+            QCOMPARE(tiles.controls[j].caption->text(), QStringLiteral("Popis %1").arg(j));
+            QVERIFY(!tiles.controls[j].image->Picture().isNull());
         }
-        QCOMPARE(tiles.Tops[26], -1);
+        QCOMPARE(tiles.data[26].top, -1);
         // The icons' scratch files are gone once the column is built.
         QVERIFY(!QFile::exists(dir->filePath("icn.ico")));
         QVERIFY(!QFile::exists(dir->filePath("icn.bmp")));
@@ -183,16 +183,16 @@ private slots:
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, bar.get(), [&] {
             const auto& tiles = bar->Tiles;
-            if (!tiles.Panels[1])
+            if (!tiles.controls[1].panel)
                 return;
             probe.stop();
             seen = true;
             visible = bar->isVisible();
-            onlyFirstTile = tiles.Panels[1] && !tiles.Panels[2] && bar->Building();
+            onlyFirstTile = tiles.controls[1].panel && !tiles.controls[2].panel && bar->Building();
             geometry = bar->geometry();
             opacity = bar->windowOpacity();
-            heading = tiles.Panels[1] ? tiles.Panels[1]->HeadingColor() : QColor();
-            caption = tiles.Captions[1] ? tiles.Captions[1]->TextColor() : QColor();
+            heading = tiles.controls[1].panel ? tiles.controls[1].panel->HeadingColor() : QColor();
+            caption = tiles.controls[1].caption ? tiles.controls[1].caption->TextColor() : QColor();
         });
         probe.start();
         bar->show();
@@ -202,8 +202,8 @@ private slots:
         QVERIFY(onlyFirstTile);
         QCOMPARE(geometry, bar->geometry());
         QCOMPARE(opacity, bar->windowOpacity());
-        QCOMPARE(heading, bar->Tiles.Panels[1]->HeadingColor());
-        QCOMPARE(caption, bar->Tiles.Captions[1]->TextColor());
+        QCOMPARE(heading, bar->Tiles.controls[1].panel->HeadingColor());
+        QCOMPARE(caption, bar->Tiles.controls[1].caption->TextColor());
         if (stored.isEmpty()) {
             QCOMPARE(geometry, QRect(0, 52, 230, 975));
             QCOMPARE(caption, QColor(Qt::white));
@@ -244,20 +244,20 @@ private slots:
         QVERIFY(AwaitTest(bar.get()));
         const QList<int> start = shownTops(*bar);
         for (int i = 0; i < downs; ++i)
-            PosunDolu();
+            bar->PosunDolu();
         for (int i = 0; i < ups; ++i)
-            PosunNahoru();
+            bar->PosunNahoru();
         const auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.First, first);
-        QCOMPARE(tiles.Last, last);
+        QCOMPARE(tiles.data.view.First, first);
+        QCOMPARE(tiles.data.view.Last, last);
         QCOMPARE(bar->JvImage3->isHidden(), !upArrow);
         QCOMPARE(bar->JvImage4->isHidden(), !downArrow);
         for (int j = 1; j <= 25; ++j) {
             const bool shown = j >= first && j <= last;
-            QCOMPARE(tiles.Panels[j]->parentWidget() == bar.get(), shown);
-            QCOMPARE(tiles.Tops[j], shown ? 20 + (j - first) * 47 : 0);
+            QCOMPARE(tiles.controls[j].panel->parentWidget() == bar.get(), shown);
+            QCOMPARE(tiles.data[j].top, shown ? 20 + (j - first) * 47 : 0);
             if (shown)
-                QCOMPARE(tiles.Panels[j]->y(), tiles.Tops[j]);
+                QCOMPARE(tiles.controls[j].panel->y(), tiles.data[j].top);
         }
         if (first == 1)
             QCOMPARE(shownTops(*bar), start);
@@ -271,12 +271,12 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         bar->JvImage4Click();
-        QCOMPARE(bar->Tiles.First, 1);
+        QCOMPARE(bar->Tiles.data.view.First, 1);
         bar->ShowReadyIndicator();
         bar->JvImage4Click();
-        QCOMPARE(bar->Tiles.First, 2);
+        QCOMPARE(bar->Tiles.data.view.First, 2);
         bar->JvImage3Click();
-        QCOMPARE(bar->Tiles.First, 1);
+        QCOMPARE(bar->Tiles.data.view.First, 1);
     }
 
     void downArrow_andReadyIndicator_doNotOverlap()
@@ -297,7 +297,7 @@ private slots:
         QVERIFY(QRect(QPoint(0, 0), bar->Panel1->size()).contains(ready));
         // A scroll step leaves them apart.
         bar->JvImage4Click();
-        QCOMPARE(bar->Tiles.First, 2);
+        QCOMPARE(bar->Tiles.data.view.First, 2);
         QVERIFY(!bar->JvImage4->geometry().intersects(bar->JvImage1->geometry()));
     }
 
@@ -314,12 +314,12 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         const auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.Count, 2);
-        QCOMPARE(tiles.Panels[1]->Heading(), name);
-        QVERIFY(tiles.Panels[1]->ShownHeading().endsWith(QChar(0x2026)));
-        QCOMPARE(tiles.Panels[1]->toolTip(), name);
-        QCOMPARE(tiles.Panels[2]->ShownHeading(), QStringLiteral("Sklad"));
-        QCOMPARE(tiles.Panels[2]->toolTip(), QString());
+        QCOMPARE(tiles.data.view.Count, 2);
+        QCOMPARE(tiles.controls[1].panel->Heading(), name);
+        QVERIFY(tiles.controls[1].panel->ShownHeading().endsWith(QChar(0x2026)));
+        QCOMPARE(tiles.controls[1].panel->toolTip(), name);
+        QCOMPARE(tiles.controls[2].panel->ShownHeading(), QStringLiteral("Sklad"));
+        QCOMPARE(tiles.controls[2].panel->toolTip(), QString());
     }
 
     void emptyList_noTilesNoArrows()
@@ -329,16 +329,16 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         const auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.Count, 0);
-        QCOMPARE(tiles.First, 1);
-        QCOMPARE(tiles.Last, 0);
+        QCOMPARE(tiles.data.view.Count, 0);
+        QCOMPARE(tiles.data.view.First, 1);
+        QCOMPARE(tiles.data.view.Last, 0);
         QCOMPARE(bar->height(), 47);
         QVERIFY(bar->JvImage3->isHidden());
         QVERIFY(bar->JvImage4->isHidden());
-        PosunDolu();
-        PosunNahoru();
-        QCOMPARE(tiles.First, 1);
-        QCOMPARE(tiles.Last, 0);
+        bar->PosunDolu();
+        bar->PosunNahoru();
+        QCOMPARE(tiles.data.view.First, 1);
+        QCOMPARE(tiles.data.view.Last, 0);
     }
 
     void noLaunchableModule_titleStripShowsAndClosesTheBar_data()
@@ -356,7 +356,7 @@ private slots:
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
-        QCOMPARE(bar->Tiles.Count, 0);
+        QCOMPARE(bar->Tiles.data.view.Count, 0);
         // As wide as a bar of 32-pixel icons, as high as the bar before its first tile.
         QCOMPARE(bar->size(), QSize(230, 47));
         const QRect panel = bar->Panel1->geometry();
@@ -384,12 +384,12 @@ private slots:
         QCOMPARE(notice.title, QString("Kovalt05"));
         QCOMPARE(notice.text, QString("Se serverem SQL (ALFA) se nelze spojit!"));
         QCOMPARE(notice.buttons, QStringList{"OK"});
-        QVERIFY(!bar->Tiles.Connected);
+        QVERIFY(!bar->Tiles.data.view.Connected);
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->isVisible());
         QVERIFY(!bar->Timer1->isActive());
-        QCOMPARE(bar->Tiles.Count, 0);
+        QCOMPARE(bar->Tiles.data.view.Count, 0);
         // The close sequence saved the placement.
         QCOMPARE(kovalt::IniFileReadInt(dir->filePath("kovalt05.ini"), "TForm3", "FormVersion", -1), 0);
     }
@@ -462,9 +462,9 @@ private slots:
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
         QDir::setCurrent(QDir::tempPath());
         const auto& tiles = bar->Tiles;
-        QWidget* target = control == "panel"     ? static_cast<QWidget*>(tiles.Panels[2].data())
-                          : control == "caption" ? static_cast<QWidget*>(tiles.Captions[2].data())
-                                                 : static_cast<QWidget*>(tiles.Icons[2].data());
+        QWidget* target = control == "panel"     ? static_cast<QWidget*>(tiles.controls[2].panel.data())
+                          : control == "caption" ? static_cast<QWidget*>(tiles.controls[2].caption.data())
+                                                 : static_cast<QWidget*>(tiles.controls[2].image.data());
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
         if (!starts) {
             QTest::qWait(300);
@@ -500,12 +500,12 @@ private slots:
         bar->FormStorage1 = kovalt::PlacementStore(quoted + u'/', "kovalt05.exe");
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
-        QCOMPARE(bar->Tiles.Count, 3);
+        QCOMPARE(bar->Tiles.data.view.Count, 3);
         bar->ShowReadyIndicator();
         const QString out = dir->filePath("dump.txt");
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
-        QTest::mouseClick(bar->Tiles.Captions[2], Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseClick(bar->Tiles.controls[2].caption, Qt::LeftButton, {}, QPoint(2, 2));
         QTest::qWait(300);
         QVERIFY(!QFile::exists(out));
         QVERIFY(!bar->isMinimized());
@@ -535,17 +535,17 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         const auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.Captions[2]->text(), kovalt::UnlaunchableCaption);
-        QVERIFY(tiles.Commands[2].isEmpty());
-        QCOMPARE(tiles.Panels[2]->Heading(), QString("Modul 2"));
+        QCOMPARE(tiles.controls[2].caption->text(), kovalt::UnlaunchableCaption);
+        QVERIFY(tiles.data[2].command.isEmpty());
+        QCOMPARE(tiles.controls[2].panel->Heading(), QString("Modul 2"));
         bar->ShowReadyIndicator();
         const QString out = dir->filePath("dump.txt");
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
-        QTest::mouseClick(tiles.Panels[2], Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseClick(tiles.controls[2].panel, Qt::LeftButton, {}, QPoint(2, 2));
         QTest::qWait(200);
         QVERIFY(!bar->isMinimized());
         // The label's click starts "" and fails quietly; the bar goes down all the same.
-        QTest::mouseClick(tiles.Captions[2], Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseClick(tiles.controls[2].caption, Qt::LeftButton, {}, QPoint(2, 2));
         QVERIFY(bar->isMinimized());
         QTest::qWait(200);
         QVERIFY(!QFile::exists(out));

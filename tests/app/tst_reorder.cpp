@@ -87,7 +87,7 @@ private:
         list.write(original);
         list.close();
         startBar(unlaunchable);
-        QCOMPARE(bar->Tiles.Count, n);
+        QCOMPARE(bar->Tiles.data.view.Count, n);
     }
 
     // The bar on programDir, its module column built; the modules in unlaunchable give no icon.
@@ -107,13 +107,13 @@ private:
     // The module build, connected; the update check is not wanted here.
     void buildColumn()
     {
-        bar->Tiles.Connected = true;
+        bar->Tiles.data.view.Connected = true;
         bar->NaplnExe();
         QTRY_VERIFY(!bar->Building());
         bar->Timer1->stop();
     }
 
-    void drop(int s, int d) { bar->Panel1DragDrop(bar->Tiles.Captions[d], bar->Tiles.Captions[s]); }
+    void drop(int s, int d) { bar->Panel1DragDrop(bar->Tiles.controls[d].caption, bar->Tiles.controls[s].caption); }
 
     // Slot k shows module m: heading, caption text and hint, command and picture.
     void expectSlot(int k, int m, bool launchable = true)
@@ -121,17 +121,17 @@ private:
         const auto& tiles = bar->Tiles;
         const QString name = QStringLiteral("Modul %1").arg(m);
         const QString description = QStringLiteral("Popis %1").arg(m);
-        QCOMPARE(tiles.Names[k], name);
-        QCOMPARE(tiles.Panels[k]->Heading(), name);
-        QCOMPARE(tiles.Descriptions[k], description);
-        QCOMPARE(tiles.Captions[k]->text(), description);
-        QCOMPARE(tiles.Captions[k]->toolTip(), description);
-        QCOMPARE(tiles.Commands[k], launchable ? commandOf(m) : QString());
+        QCOMPARE(tiles.data[k].name, name);
+        QCOMPARE(tiles.controls[k].panel->Heading(), name);
+        QCOMPARE(tiles.data[k].description, description);
+        QCOMPARE(tiles.controls[k].caption->text(), description);
+        QCOMPARE(tiles.controls[k].caption->toolTip(), description);
+        QCOMPARE(tiles.data[k].command, launchable ? commandOf(m) : QString());
         if (launchable)
-            QCOMPARE(tiles.Icons[k]->Picture().pixelColor(16, 16), ColourOf(m));
+            QCOMPARE(tiles.controls[k].image->Picture().pixelColor(16, 16), ColourOf(m));
         // The controls stay where they are, with their slot numbers.
-        QCOMPARE(kovalt::TagOf(tiles.Captions[k]), k);
-        QCOMPARE(tiles.Panels[k]->Tag(), k);
+        QCOMPARE(kovalt::TagOf(tiles.controls[k].caption), k);
+        QCOMPARE(tiles.controls[k].panel->Tag(), k);
     }
 
     // The module list on disk: module numbers in section order, sections numbered from 01, each
@@ -160,7 +160,7 @@ private:
     // Press with button on the caption of slot j, then move the pointer by (dx, dy) holding it.
     bool dragStarts(int j, Qt::MouseButton button, QPoint by)
     {
-        TileCaption* caption = bar->Tiles.Captions[j];
+        TileCaption* caption = bar->Tiles.controls[j].caption;
         const QPoint at(5, 5);
         SendMouse(caption, QEvent::MouseButtonPress, at, button, button);
         for (int step = 1; step <= 4; ++step)
@@ -197,13 +197,13 @@ private slots:
         const auto& tiles = bar->Tiles;
         QList<int> tops;
         for (int k = 1; k <= 6; ++k)
-            tops << tiles.Tops[k];
+            tops << tiles.data[k].top;
         drop(s, d);
         for (int k = 1; k <= 6; ++k) {
             expectSlot(k, order[k - 1]);
-            QCOMPARE(tiles.Tops[k], tops[k - 1]);
+            QCOMPARE(tiles.data[k].top, tops[k - 1]);
         }
-        QCOMPARE(tiles.Count, 6);
+        QCOMPARE(tiles.data.view.Count, 6);
         QCOMPARE(writtenOrder(), order);
         QCOMPARE(ReadBytes(file("moduly.ori")), original);
         QCOMPARE(ReadBytes(file("moduly.old")), original);
@@ -223,10 +223,10 @@ private slots:
             WriteBytes(commandOf(m), "MZ");
         startBar();
         const auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.Count, 3);
-        QCOMPARE(tiles.Names[3], QStringLiteral("Fakturace"));
+        QCOMPARE(tiles.data.view.Count, 3);
+        QCOMPARE(tiles.data[3].name, QStringLiteral("Fakturace"));
         drop(3, 1);
-        QCOMPARE(tiles.Names[1], QStringLiteral("Fakturace"));
+        QCOMPARE(tiles.data[1].name, QStringLiteral("Fakturace"));
 
         QStringList written = kovalt::ReadTextFile(file("moduly.ini")).lines;
         QStringList wanted = kovalt::DecodeText(ReadBytes(TestData("modules/reorder/share-offline-after.ini"))).lines;
@@ -261,11 +261,11 @@ private slots:
     {
         fill(30);
         auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.Last, 20);
+        QCOMPARE(tiles.data.view.Last, 20);
         for (int i = 0; i < 5; ++i)
-            PosunDolu();
-        QCOMPARE(tiles.First, 6);
-        QCOMPARE(tiles.Last, 25);
+            bar->PosunDolu();
+        QCOMPARE(tiles.data.view.First, 6);
+        QCOMPARE(tiles.data.view.Last, 25);
         drop(25, 6);
         for (int k = 1; k <= 5; ++k)
             expectSlot(k, k);
@@ -274,10 +274,10 @@ private slots:
             expectSlot(k, k - 1);
         for (int k = 26; k <= 30; ++k)
             expectSlot(k, k);
-        QCOMPARE(tiles.First, 6);
-        QCOMPARE(tiles.Last, 25);
-        QCOMPARE(tiles.Tops[1], 0);
-        QVERIFY(tiles.Tops[6] > 0);
+        QCOMPARE(tiles.data.view.First, 6);
+        QCOMPARE(tiles.data.view.Last, 25);
+        QCOMPARE(tiles.data[1].top, 0);
+        QVERIFY(tiles.data[6].top > 0);
         QList<int> order;
         for (int k = 1; k <= 30; ++k)
             order << (k == 6 ? 25 : k >= 7 && k <= 25 ? k - 1 : k);
@@ -288,13 +288,13 @@ private slots:
     {
         fill(4, {2});
         auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.Captions[2]->text(), kovalt::UnlaunchableCaption);
-        QVERIFY(tiles.Commands[2].isEmpty());
+        QCOMPARE(tiles.controls[2].caption->text(), kovalt::UnlaunchableCaption);
+        QVERIFY(tiles.data[2].command.isEmpty());
         drop(2, 4);
         expectSlot(2, 3);
         expectSlot(3, 4);
         expectSlot(4, 2, false);
-        QVERIFY(tiles.Commands[4].isEmpty());
+        QVERIFY(tiles.data[4].command.isEmpty());
         // Its command as read is written, so the next start still offers the module.
         QCOMPARE(writtenOrder(), (QList<int>{1, 3, 4, 2}));
         const QList<kovalt::ModuleEntry> back = kovalt::ReadModuleList(programDir);
@@ -318,23 +318,23 @@ private slots:
             bool accepted;
         };
         const Row rows[] = {
-            {"another tile's caption", tiles.Captions[1], true},
-            {"the same caption", tiles.Captions[3], true},
-            {"a tile panel", tiles.Panels[1], false},
-            {"a tile picture", tiles.Icons[1], false},
+            {"another tile's caption", tiles.controls[1].caption, true},
+            {"the same caption", tiles.controls[3].caption, true},
+            {"a tile panel", tiles.controls[1].panel, false},
+            {"a tile picture", tiles.controls[1].image, false},
             {"the title", bar->Label1, false},
             {"a caption of no tile", &stray, false},
             {"nothing", nullptr, false},
         };
         for (const Row& row : rows) {
             bool accept = !row.accepted;
-            bar->Panel1DragOver(tiles.Captions[3], row.source, &accept);
+            bar->Panel1DragOver(tiles.controls[3].caption, row.source, &accept);
             QVERIFY2(accept == row.accepted, row.what);
         }
         // A drop of anything else changes nothing and writes nothing.
         for (const Row& row : rows) {
             if (!row.accepted)
-                bar->Panel1DragDrop(tiles.Captions[3], row.source);
+                bar->Panel1DragDrop(tiles.controls[3].caption, row.source);
         }
         for (int k = 1; k <= 3; ++k)
             expectSlot(k, k);
@@ -347,9 +347,9 @@ private slots:
         fill(3);
         auto& tiles = bar->Tiles;
         bool accept = false;
-        emit tiles.Captions[1]->dragOver(tiles.Captions[3], &accept);
+        emit tiles.controls[1].caption->dragOver(tiles.controls[3].caption, &accept);
         QVERIFY(accept);
-        emit tiles.Captions[1]->dropped(tiles.Captions[3]);
+        emit tiles.controls[1].caption->dropped(tiles.controls[3].caption);
         expectSlot(1, 3);
         expectSlot(2, 1);
         expectSlot(3, 2);
@@ -385,7 +385,7 @@ private slots:
     void contextMenuAtRightPress_opensNothing()
     {
         fill(3);
-        TileCaption* caption = bar->Tiles.Captions[2];
+        TileCaption* caption = bar->Tiles.controls[2].caption;
         const QPoint at(5, 5);
         SendMouse(caption, QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
         // X11 delivers the context menu at the press, before the pointer moves.

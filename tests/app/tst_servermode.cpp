@@ -125,7 +125,7 @@ private:
 
     static void doubleClickTile(const TForm3& bar, int j, QPoint at = QPoint(100, 10))
     {
-        kovalt::GradientPanel* panel = bar.Tiles.Panels[j];
+        kovalt::GradientPanel* panel = bar.Tiles.controls[j].panel;
         QVERIFY(panel);
         QTest::mouseDClick(panel, Qt::LeftButton, {}, at);
         // The activation's connection test runs on a thread of its own; its outcome follows.
@@ -181,16 +181,16 @@ private:
     static void verifyModuleMode(TForm3* bar)
     {
         const auto& tiles = bar->Tiles;
-        QVERIFY(!tiles.ServerMode);
-        QVERIFY(tiles.Connected);
+        QVERIFY(!tiles.data.view.ServerMode);
+        QVERIFY(tiles.data.view.Connected);
         QVERIFY(bar->SettingsLines.isEmpty());
         QVERIFY(bar->LogonLines.isEmpty());
         QVERIFY(bar->updatesEnabled());
-        QCOMPARE(tiles.Count, 1);
-        QCOMPARE(tiles.Names[1], QString("Sklad"));
-        QVERIFY(tiles.Panels[1]);
-        QCOMPARE(tiles.Panels[1]->Heading(), QString("Sklad"));
-        QCOMPARE(tiles.Panels[1]->parentWidget(), bar);
+        QCOMPARE(tiles.data.view.Count, 1);
+        QCOMPARE(tiles.data[1].name, QString("Sklad"));
+        QVERIFY(tiles.controls[1].panel);
+        QCOMPARE(tiles.controls[1].panel->Heading(), QString("Sklad"));
+        QCOMPARE(tiles.controls[1].panel->parentWidget(), bar);
     }
 
 private slots:
@@ -218,10 +218,10 @@ private slots:
         auto bar = serverBar(readBytes(qEnvironmentVariable("KOVALT_TEST_DATA") + "/servers/example.ini"), 60000);
         QVERIFY(bar);
         const auto& tiles = bar->Tiles;
-        QVERIFY(tiles.ServerMode);
-        QCOMPARE(tiles.Count, 2);
-        QCOMPARE(tiles.First, 1);
-        QCOMPARE(tiles.Last, 2);
+        QVERIFY(tiles.data.view.ServerMode);
+        QCOMPARE(tiles.data.view.Count, 2);
+        QCOMPARE(tiles.data.view.First, 1);
+        QCOMPARE(tiles.data.view.Last, 2);
         struct Expected {
             QString name, ip;
             int frame;
@@ -231,7 +231,7 @@ private slots:
                                      {"Beta", "IP=10.0.0.2", 1, QColor(0, 0, 0)}};
         for (int j = 1; j <= 2; ++j) {
             const Expected& e = expected[j - 1];
-            kovalt::GradientPanel* panel = tiles.Panels[j];
+            kovalt::GradientPanel* panel = tiles.controls[j].panel;
             QVERIFY(panel);
             QCOMPARE(panel->parentWidget(), bar.get());
             QCOMPARE(panel->objectName(), QString("but0%1").arg(j));
@@ -239,14 +239,14 @@ private slots:
             QCOMPARE(panel->Heading(), e.name);
             QCOMPARE(panel->FrameWidth(), e.frame);
             QCOMPARE(panel->FrameColor(), e.colour);
-            QCOMPARE(tiles.Captions[j]->text(), e.ip);
-            QCOMPARE(tiles.Icons[j]->Picture(), kovalt::ServerNumberPicture(j));
-            QCOMPARE(tiles.Tops[j], 20 + 47 * (j - 1));
-            QCOMPARE(tiles.Names[j], e.name);
-            QCOMPARE(tiles.Descriptions[j], e.ip);
-            QVERIFY(tiles.Commands[j].isEmpty());
+            QCOMPARE(tiles.controls[j].caption->text(), e.ip);
+            QCOMPARE(tiles.controls[j].image->Picture(), kovalt::ServerNumberPicture(j));
+            QCOMPARE(tiles.data[j].top, 20 + 47 * (j - 1));
+            QCOMPARE(tiles.data[j].name, e.name);
+            QCOMPARE(tiles.data[j].description, e.ip);
+            QVERIFY(tiles.data[j].command.isEmpty());
         }
-        QCOMPARE(tiles.Tops[3], -1);
+        QCOMPARE(tiles.data[3].top, -1);
         QCOMPARE(bar->pos(), QPoint(0, 10));
         QCOMPARE(bar->height(), 2 * 47 + 35);
         QVERIFY(bar->JvImage3->isHidden());
@@ -340,27 +340,27 @@ private slots:
         QVERIFY(bar);
         const auto& tiles = bar->Tiles;
         const int count = int(names.size());
-        QCOMPARE(tiles.Count, count);
-        QCOMPARE(tiles.First, first);
-        QCOMPARE(tiles.Last, last);
+        QCOMPARE(tiles.data.view.Count, count);
+        QCOMPARE(tiles.data.view.First, first);
+        QCOMPARE(tiles.data.view.Last, last);
         for (int j = 1; j <= count; ++j) {
-            QCOMPARE(tiles.Names[j], names[j - 1]);
-            kovalt::GradientPanel* panel = tiles.Panels[j];
+            QCOMPARE(tiles.data[j].name, names[j - 1]);
+            kovalt::GradientPanel* panel = tiles.controls[j].panel;
             QVERIFY(panel);
             QCOMPARE(panel->Heading(), names[j - 1]);
             if (!ips.isEmpty())
-                QCOMPARE(tiles.Captions[j]->text(), ips[j - 1]);
-            QCOMPARE(tiles.Icons[j]->Picture(), kovalt::ServerNumberPicture(j));
+                QCOMPARE(tiles.controls[j].caption->text(), ips[j - 1]);
+            QCOMPARE(tiles.controls[j].image->Picture(), kovalt::ServerNumberPicture(j));
             const bool isRed = red.contains(j);
             QCOMPARE(panel->FrameColor(), isRed ? QColor(255, 0, 0) : QColor(0, 0, 0));
             QCOMPARE(panel->FrameWidth(), isRed ? 2 : 1);
             const bool shown = j >= first && j <= last;
             QCOMPARE(panel->parentWidget(), shown ? bar.get() : nullptr);
-            QCOMPARE(tiles.Tops[j], shown ? 20 + 47 * (j - first) : 0);
+            QCOMPARE(tiles.data[j].top, shown ? 20 + 47 * (j - first) : 0);
             if (shown)
-                QCOMPARE(panel->y(), tiles.Tops[j]);
+                QCOMPARE(panel->y(), tiles.data[j].top);
         }
-        QCOMPARE(tiles.Tops[count + 1], -1);
+        QCOMPARE(tiles.data[count + 1].top, -1);
         QCOMPARE(bar->height(), 47 * (last - first + 1) + 35);
         QCOMPARE(bar->JvImage3->isHidden(), first == 1);
         QCOMPARE(bar->JvImage4->isHidden(), last == count);
@@ -370,10 +370,10 @@ private slots:
     {
         auto bar = serverBar(ansi(settingsWith({";Poznamka"})), 60000);
         QVERIFY(bar);
-        QCOMPARE(bar->Tiles.Count, 0);
-        QCOMPARE(bar->Tiles.Last, 0);
-        QCOMPARE(bar->Tiles.First, 1);
-        QVERIFY(!bar->Tiles.Panels[1]);
+        QCOMPARE(bar->Tiles.data.view.Count, 0);
+        QCOMPARE(bar->Tiles.data.view.Last, 0);
+        QCOMPARE(bar->Tiles.data.view.First, 1);
+        QVERIFY(!bar->Tiles.controls[1].panel);
         QCOMPARE(bar->height(), 47);
         QVERIFY(bar->JvImage3->isHidden());
         QVERIFY(bar->JvImage4->isHidden());
@@ -385,9 +385,9 @@ private slots:
         auto bar = unshownBar(QByteArray(), 1);
         QVERIFY(bar);
         QVERIFY_THROWS_EXCEPTION(kovalt::Error, bar->show());
-        QVERIFY(bar->Tiles.ServerMode);
-        QCOMPARE(bar->Tiles.Count, 0);
-        QVERIFY(!bar->Tiles.Panels[1]);
+        QVERIFY(bar->Tiles.data.view.ServerMode);
+        QCOMPARE(bar->Tiles.data.view.Count, 0);
+        QVERIFY(!bar->Tiles.controls[1].panel);
         QVERIFY(!bar->Timer1->isActive());
         QVERIFY(bar->JvProgressBar1->isHidden());
     }
@@ -400,17 +400,17 @@ private slots:
         QVERIFY(!bar->Ready());
         doubleClickTile(*bar, 2);
         QCOMPARE(readBytes(settingsPath()), settings);
-        QVERIFY(bar->Tiles.ServerMode);
+        QVERIFY(bar->Tiles.data.view.ServerMode);
         QVERIFY(MessageBox::shown().isEmpty());
 
         bar->Timer1->setInterval(1);
         bar->Timer1->start();
         QTRY_VERIFY(bar->Ready());
-        QTest::mouseClick(bar->Tiles.Panels[2], Qt::LeftButton);
-        QTest::mouseClick(bar->Tiles.Captions[2], Qt::LeftButton);
-        QTest::mouseClick(bar->Tiles.Icons[2], Qt::LeftButton);
+        QTest::mouseClick(bar->Tiles.controls[2].panel, Qt::LeftButton);
+        QTest::mouseClick(bar->Tiles.controls[2].caption, Qt::LeftButton);
+        QTest::mouseClick(bar->Tiles.controls[2].image, Qt::LeftButton);
         QCOMPARE(readBytes(settingsPath()), settings);
-        QVERIFY(bar->Tiles.ServerMode);
+        QVERIFY(bar->Tiles.data.view.ServerMode);
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
@@ -434,13 +434,13 @@ private slots:
         QVERIFY(bar);
         const auto& tiles = bar->Tiles;
         if (part == "panel")
-            QTest::mouseDClick(tiles.Panels[2], Qt::LeftButton, {}, QPoint(150, 38));
+            QTest::mouseDClick(tiles.controls[2].panel, Qt::LeftButton, {}, QPoint(150, 38));
         else if (part == "heading")
-            QTest::mouseDClick(tiles.Panels[2], Qt::LeftButton, {}, QPoint(15, 10));
+            QTest::mouseDClick(tiles.controls[2].panel, Qt::LeftButton, {}, QPoint(15, 10));
         else if (part == "caption")
-            QTest::mouseDClick(tiles.Captions[2], Qt::LeftButton);
+            QTest::mouseDClick(tiles.controls[2].caption, Qt::LeftButton);
         else
-            QTest::mouseDClick(tiles.Icons[2], Qt::LeftButton);
+            QTest::mouseDClick(tiles.controls[2].image, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&bar] { return !bar->Testing() && !bar->Building(); }, 15000));
         const QStringList after = settingsWith(toggled(alfa, false) + toggled(beta, true));
         QCOMPARE(kovalt::ReadTextFile(settingsPath()).lines, after);
@@ -457,7 +457,7 @@ private slots:
         auto bar = readyServerBar(ansi(original));
         QVERIFY(bar);
         auto& tiles = bar->Tiles;
-        const QPointer<kovalt::GradientPanel> alfaTile = tiles.Panels[1];
+        const QPointer<kovalt::GradientPanel> alfaTile = tiles.controls[1].panel;
         doubleClickTile(*bar, 2);
 
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -471,17 +471,17 @@ private slots:
         QCOMPARE(rewritten, settingsWith(toggled(alfa, false) + toggled(beta, true)));
         QCOMPARE(bar->SettingsLines, rewritten);
         QCOMPARE(bar->LogonLines, rewritten.mid(1, 12));
-        QVERIFY(tiles.ServerMode);
-        QVERIFY(!tiles.Connected);
-        QCOMPARE(tiles.Panels[1].data(), alfaTile.data());
+        QVERIFY(tiles.data.view.ServerMode);
+        QVERIFY(!tiles.data.view.Connected);
+        QCOMPARE(tiles.controls[1].panel.data(), alfaTile.data());
         QCOMPARE(alfaTile->FrameColor(), QColor(0, 0, 0));
         QCOMPARE(alfaTile->FrameWidth(), 1);
-        QCOMPARE(tiles.Panels[2]->FrameColor(), QColor(255, 0, 0));
-        QCOMPARE(tiles.Panels[2]->FrameWidth(), 2);
-        QVERIFY(!tiles.Servers[1].aktivni);
-        QVERIFY(tiles.Servers[2].aktivni);
+        QCOMPARE(tiles.controls[2].panel->FrameColor(), QColor(255, 0, 0));
+        QCOMPARE(tiles.controls[2].panel->FrameWidth(), 2);
+        QVERIFY(!tiles.data[1].server.aktivni);
+        QVERIFY(tiles.data[2].server.aktivni);
         QAccessibleInterface* alfaAccessible = QAccessible::queryAccessibleInterface(alfaTile.data());
-        QAccessibleInterface* betaAccessible = QAccessible::queryAccessibleInterface(tiles.Panels[2].data());
+        QAccessibleInterface* betaAccessible = QAccessible::queryAccessibleInterface(tiles.controls[2].panel.data());
         QVERIFY(alfaAccessible && betaAccessible);
         QVERIFY(!alfaAccessible->state().checked);
         QVERIFY(betaAccessible->state().checked);
@@ -541,10 +541,10 @@ private slots:
         QVERIFY2(report.text.contains("\"Beta\"") && report.text.contains(QDir::toNativeSeparators(settingsPath())),
                  qPrintable(report.text));
         QCOMPARE(readBytes(settingsPath()), since);
-        QVERIFY(bar->Tiles.ServerMode);
-        QVERIFY(!bar->Tiles.Connected);
-        QCOMPARE(bar->Tiles.Panels[1]->FrameColor(), QColor(255, 0, 0));
-        QCOMPARE(bar->Tiles.Panels[2]->FrameColor(), QColor(0, 0, 0));
+        QVERIFY(bar->Tiles.data.view.ServerMode);
+        QVERIFY(!bar->Tiles.data.view.Connected);
+        QCOMPARE(bar->Tiles.controls[1].panel->FrameColor(), QColor(255, 0, 0));
+        QCOMPARE(bar->Tiles.controls[2].panel->FrameColor(), QColor(0, 0, 0));
     }
 
     void activatingTheActiveServer_rewritesTheFileAndTestsAgain()
@@ -587,16 +587,16 @@ private slots:
         QCOMPARE(readBytes(settingsPath()), settings);
         QCOMPARE(bar->SettingsLines, lines);
         QCOMPARE(bar->LogonLines, logon);
-        QVERIFY(bar->Tiles.ServerMode);
-        QVERIFY(!bar->Tiles.Connected);
-        QVERIFY(bar->Tiles.Panels[2]);
+        QVERIFY(bar->Tiles.data.view.ServerMode);
+        QVERIFY(!bar->Tiles.data.view.Connected);
+        QVERIFY(bar->Tiles.controls[2].panel);
 
         // Writable again: the same double click activates Beta, whose port is closed.
         QVERIFY(QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner));
         doubleClickTile(*bar, 2);
         QCOMPARE(MessageBox::shown().size(), 2);
         QCOMPARE(MessageBox::shown().last().text, QString("Se serverem SQL (BETA) se nelze spojit!"));
-        QVERIFY(bar->Tiles.ServerMode);
+        QVERIFY(bar->Tiles.data.view.ServerMode);
     }
 };
 

@@ -107,7 +107,8 @@ private slots:
     void window_hasItsDefinedProperties()
     {
         auto bar = makeBar();
-        QCOMPARE(Form3, bar.get());
+        // Without an active window the notices are owned by the bar, found without a global pointer.
+        QCOMPARE(kovalt::MessageBox::owner(), bar.get());
         QCOMPARE(bar->windowTitle(), QString("Kovalt05"));
         QVERIFY(bar->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(bar->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -310,9 +311,9 @@ private slots:
         QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(selected.size(), 1);
         QCOMPARE(selected.first().first().toBool(), serverMode);
-        QCOMPARE(bar->Tiles.ServerMode, serverMode);
+        QCOMPARE(bar->Tiles.data.view.ServerMode, serverMode);
         // Module mode ran the connection test.
-        QCOMPARE(bar->Tiles.Connected, !serverMode);
+        QCOMPARE(bar->Tiles.data.view.Connected, !serverMode);
         QVERIFY(bar->Timer1->isActive());
         QCOMPARE(bar->State(), TForm3::RunState::Waiting);
 
@@ -397,7 +398,7 @@ private slots:
     void failedConnection_showsNoticeClosesAndEndsWithZero()
     {
         auto bar = makeBar({}, false, "stored", false);
-        bar->Tiles.Connected = false;
+        bar->Tiles.data.view.Connected = false;
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultYes);
         bar->NaplnExe();
         QCOMPARE(kovalt::MessageBox::shown().size(), 1);

@@ -36,22 +36,22 @@ private slots:
     void clearEmptyList_onlyTopsChange()
     {
         TileColumn list;
-        list.Names[1] = "Alfa";
-        list.Count = 1;
-        list.First = 1;
-        list.Last = 1;
-        list.ServerMode = true;
-        list.Servers[1].server = "Alfa";
+        list.data[1].name = "Alfa";
+        list.data.view.Count = 1;
+        list.data.view.First = 1;
+        list.data.view.Last = 1;
+        list.data.view.ServerMode = true;
+        list.data[1].server.server = "Alfa";
         list.ClearSlots();
         for (int j = 1; j <= kovalt::MaxTiles; ++j) {
-            QCOMPARE(list.Tops[j], -1);
-            QVERIFY(!list.Panels[j] && !list.Captions[j] && !list.Icons[j]);
+            QCOMPARE(list.data[j].top, -1);
+            QVERIFY(!list.controls[j].panel && !list.controls[j].caption && !list.controls[j].image);
         }
-        QCOMPARE(list.Names[1], QString("Alfa"));
-        QCOMPARE(list.Servers[1].server, QString("Alfa"));
-        QCOMPARE(list.Count, 1);
-        QCOMPARE(list.Last, 1);
-        QVERIFY(list.ServerMode);
+        QCOMPARE(list.data[1].name, QString("Alfa"));
+        QCOMPARE(list.data[1].server.server, QString("Alfa"));
+        QCOMPARE(list.data.view.Count, 1);
+        QCOMPARE(list.data.view.Last, 1);
+        QVERIFY(list.data.view.ServerMode);
     }
 
     void clearAfterServerBuild_releasesEveryControlOnce()
@@ -66,15 +66,15 @@ private slots:
             watch(panel, QString("panel%1").arg(j));
             watch(caption, QString("caption%1").arg(j));
             watch(icon, QString("icon%1").arg(j));
-            list.Panels[j] = panel;
-            list.Captions[j] = caption;
-            list.Icons[j] = icon;
-            list.Tops[j] = j == built ? 0 : 20 + (j - 1) * 47;
-            list.Names[j] = QString("server %1").arg(j);
+            list.controls[j].panel = panel;
+            list.controls[j].caption = caption;
+            list.controls[j].image = icon;
+            list.data[j].top = j == built ? 0 : 20 + (j - 1) * 47;
+            list.data[j].name = QString("server %1").arg(j);
         }
-        list.Count = built;
+        list.data.view.Count = built;
         // The last tile lies outside the window: its panel has no parent.
-        list.Panels[built]->setParent(nullptr);
+        list.controls[built].panel->setParent(nullptr);
 
         list.ClearSlots();
         flushDeletes();
@@ -89,11 +89,11 @@ private slots:
             QVERIFY(at(QString("icon%1").arg(j)) < at(QString("panel%1").arg(j)));
         }
         for (int j = 1; j <= kovalt::MaxTiles; ++j) {
-            QCOMPARE(list.Tops[j], -1);
-            QVERIFY(!list.Panels[j] && !list.Captions[j] && !list.Icons[j]);
+            QCOMPARE(list.data[j].top, -1);
+            QVERIFY(!list.controls[j].panel && !list.controls[j].caption && !list.controls[j].image);
         }
-        QCOMPARE(list.Names[2], QString("server 2"));
-        QCOMPARE(list.Count, built);
+        QCOMPARE(list.data[2].name, QString("server 2"));
+        QCOMPARE(list.data.view.Count, built);
         QVERIFY(form.findChildren<kovalt::GradientPanel*>().isEmpty());
 
         // A second clearing finds nothing left to release.

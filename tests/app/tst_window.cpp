@@ -229,7 +229,7 @@ private slots:
         // What show does before a module fill that finds no database.
         bar->RestorePlacement();
         QCOMPARE(bar->pos(), QPoint(100, 200));
-        bar->Tiles.Connected = false;
+        bar->Tiles.data.view.Connected = false;
         MessageBox::setNextAnswer(MessageBox::ResultYes);
         bar->NaplnExe();
         QVERIFY(bar->Ending());
@@ -433,8 +433,8 @@ private slots:
         QVERIFY(AwaitTest(bar.get()));
         auto* panel = new kovalt::GradientPanel(bar.get());
         auto* caption = new kovalt::TileCaption(panel);
-        bar->Tiles.Panels[3] = panel;
-        bar->Tiles.Captions[3] = caption;
+        bar->Tiles.controls[3].panel = panel;
+        bar->Tiles.controls[3].caption = caption;
         QCOMPARE(bar->Opacity(), 255);
         for (int i = 1; i <= 13; ++i)
             wheel(bar.get(), 0, -120);
@@ -495,7 +495,7 @@ private slots:
         QVERIFY(AwaitTest(bar.get()));
         bar->move(100, 300);
         bar->SetOpacity(200);
-        NastavBarvuPisma(16777215);
+        bar->NastavBarvuPisma(16777215);
         wheel(bar.get(), below, angle);
         QCOMPARE(bar->Opacity(), opacity);
         QCOMPARE(bar->TextColor(), 16777215);

@@ -64,12 +64,12 @@ void Write(Writer w, const QString& dir, int k) {
         TileList list;
         for (int j = 1; j <= 3; ++j) {
             const int from = k % 2 ? 3 - j : j - 1;
-            list.Sections[j] = sections[from];
-            list.Names[j] = names[from];
-            list.Commands[j] = programDir + programs[from];
+            list[j].section = sections[from];
+            list[j].name = names[from];
+            list[j].command = programDir + programs[from];
         }
-        list.Count = k % 2 ? 2 : 3;
-        UlozModuly(list, programDir, QDateTime(QDate(2026, 12, 11), QTime(12, 0, 0)));
+        list.view.Count = k % 2 ? 2 : 3;
+        WriteModuleSlots(list, programDir, QDateTime(QDate(2026, 12, 11), QTime(12, 0, 0)));
         break;
     }
     }

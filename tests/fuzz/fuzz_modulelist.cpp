@@ -37,11 +37,11 @@ const QString& ProgramDirectory() {
 }
 
 void CheckSameAsSlots(const QList<ModuleEntry>& modules, const TileList& list) {
-    FUZZ_CHECK(list.Count == modules.size());
-    for (int n = 1; n <= list.Count; ++n) {
-        FUZZ_CHECK(list.Names[n] == modules[n - 1].Name);
-        FUZZ_CHECK(list.Commands[n] == modules[n - 1].Command);
-        FUZZ_CHECK(list.Descriptions[n] == modules[n - 1].Description);
+    FUZZ_CHECK(list.view.Count == modules.size());
+    for (int n = 1; n <= list.view.Count; ++n) {
+        FUZZ_CHECK(list[n].name == modules[n - 1].Name);
+        FUZZ_CHECK(list[n].command == modules[n - 1].Command);
+        FUZZ_CHECK(list[n].description == modules[n - 1].Description);
     }
 }
 } // namespace
@@ -57,12 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<ModuleEntry> modules = ReadModuleList(dir);
     FUZZ_CHECK(modules.size() <= MaxTiles);
     for (const ModuleEntry& m : modules) {
-        FUZZ_CHECK(FileExists(CestaProgramu(m.Command)));
+        FUZZ_CHECK(FileExists(ProgramPathOf(m.Command)));
         FUZZ_CHECK(!m.Command.contains(QLatin1String("{path}"), Qt::CaseInsensitive));
         FUZZ_CHECK(m.Name.size() <= 2047 && m.Command.size() <= 2047 + 2047 * dir.size() && m.Description.size() <= 2047);
     }
     TileList filled;
-    NactiModuly(filled, dir);
+    ReadModuleSlots(filled, dir);
     CheckSameAsSlots(modules, filled);
 
     // Written back as read, then with the first module moved last: every section of the list stays
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QList<ModuleSection> scanned = ScanModuleList(ReadTextFileOrEmpty(list).lines, dir);
     const bool carried = fuzz::AnsiCanHold(DecodeText(original).lines.join(QChar(u'\n')));
     const QDateTime when(QDate(2026, 3, 14), QTime(15, 9, 26));
-    UlozModuly(filled, dir, when);
+    WriteModuleSlots(filled, dir, when);
     const QByteArray written = ReadAll(list);
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.ori")) == original);
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.old")) == original);
@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     TileList back;
-    NactiModuly(back, dir);
-    if (back.Count >= 2) RotateSlots(back, 1, back.Count);
-    UlozModuly(back, dir, when.addSecs(1));
+    ReadModuleSlots(back, dir);
+    if (back.view.Count >= 2) back.Rotate(1, back.view.Count);
+    WriteModuleSlots(back, dir, when.addSecs(1));
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.ori")) == original);
     FUZZ_CHECK(ReadAll(dir + QStringLiteral("moduly.old")) == written);
     if (carried) {

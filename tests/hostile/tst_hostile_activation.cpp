@@ -111,7 +111,7 @@ private slots:
         bar->show();
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
         auto& tiles = bar->Tiles;
-        QCOMPARE(tiles.Count, 2);
+        QCOMPARE(tiles.data.view.Count, 2);
         bar->move(600, 300);
 
         // What happens while the test waits, each at its moment.
@@ -129,7 +129,7 @@ private slots:
         });
         QTimer::singleShot(2000, bar.get(), [&] {
             // The second server's tile and the close picture: both would start work.
-            QTest::mouseDClick(tiles.Panels[2], Qt::LeftButton, {}, QPoint(100, 10));
+            QTest::mouseDClick(tiles.controls[2].panel, Qt::LeftButton, {}, QPoint(100, 10));
             QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
             closedByClick = !bar->isVisible() || bar->Ending();
         });
@@ -146,7 +146,7 @@ private slots:
 
         QElapsedTimer timer;
         timer.start();
-        QTest::mouseDClick(tiles.Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
+        QTest::mouseDClick(tiles.controls[1].panel, Qt::LeftButton, {}, QPoint(100, 10));
         // The test runs on a thread of its own; the activation ends when it reports.
         QVERIFY(bar->Testing());
         QVERIFY(QTest::qWaitFor([&] { return !bar->Testing(); }, 30000));
@@ -169,8 +169,8 @@ private slots:
 
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Se serverem SQL (ALFA) se nelze spojit!"));
-        QVERIFY(!tiles.Connected);
-        QVERIFY(tiles.ServerMode);
+        QVERIFY(!tiles.data.view.Connected);
+        QVERIFY(tiles.data.view.ServerMode);
         QVERIFY(bar->isVisible());
         // Only the first activation ran: Alfa is active in the file, Beta is not.
         const QStringList lines = kovalt::ReadTextFile(dir.filePath("kovalt05.ini")).lines;
@@ -206,15 +206,15 @@ private slots:
         QTimer::singleShot(1000, bar.get(), [&] { bar->close(); });
         QElapsedTimer timer;
         timer.start();
-        QTest::mouseDClick(bar->Tiles.Panels[1], Qt::LeftButton, {}, QPoint(100, 10));
+        QTest::mouseDClick(bar->Tiles.controls[1].panel, Qt::LeftButton, {}, QPoint(100, 10));
         QVERIFY(QTest::qWaitFor([&] { return !bar->Testing(); }, 30000));
         const qint64 ms = timer.elapsed();
         QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));
         QVERIFY(bar->Ending());
         QVERIFY(!bar->Testing());
         QVERIFY(MessageBox::shown().isEmpty());
-        QVERIFY(!bar->Tiles.Connected);
-        QVERIFY(bar->Tiles.ServerMode);
+        QVERIFY(!bar->Tiles.data.view.Connected);
+        QVERIFY(bar->Tiles.data.view.ServerMode);
     }
 };
 

@@ -336,8 +336,8 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().title, QStringLiteral("Kovalt05"));
         QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Se serverem SQL (ALFA) se nelze spojit!"));
-        QVERIFY(!bar->Tiles.Connected);
-        QCOMPARE(bar->Tiles.Count, 0);
+        QVERIFY(!bar->Tiles.data.view.Connected);
+        QCOMPARE(bar->Tiles.data.view.Count, 0);
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->isVisible());

@@ -104,17 +104,17 @@ private:
         for (int j = 1; j <= n; ++j) {
             const QString program = QStringLiteral("p%1.exe").arg(j);
             if (program != missing) Touch(m_dir + program);
-            list.Commands[j] = m_dir + program + "\" \"-x";
-            list.Names[j] = QStringLiteral("Modul %1").arg(j);
-            list.Descriptions[j] = QStringLiteral("Popis %1").arg(j);
+            list.data[j].command = m_dir + program + "\" \"-x";
+            list.data[j].name = QStringLiteral("Modul %1").arg(j);
+            list.data[j].description = QStringLiteral("Popis %1").arg(j);
             auto* tile = new Tile;
             m_tiles << tile;
-            tile->caption.setText(list.Descriptions[j]);
-            tile->caption.setToolTip(list.Descriptions[j]);
-            list.Captions[j] = &tile->caption;
-            list.Icons[j] = &tile->image;
+            tile->caption.setText(list.data[j].description);
+            tile->caption.setToolTip(list.data[j].description);
+            list.controls[j].caption = &tile->caption;
+            list.controls[j].image = &tile->image;
         }
-        list.Count = n;
+        list.data.view.Count = n;
         return list;
     }
 
@@ -125,6 +125,26 @@ private slots:
         dir.removeRecursively();
         QDir().mkpath(m_tmp.path());
         m_dir = WithSeparator(m_tmp.path());
+    }
+
+    // The one mark: the tile shows it and the slot gives no command for this run; the list keeps it.
+    void markUnlaunchable_marksTheTileAndDisablesTheSlot() {
+        TileColumn list = Column(3);
+        for (int j = 1; j <= 3; ++j) list.data[j].keptCommand = list.data[j].command;
+        // Slot 3 has no caption (its tile was released): the slot is still disabled.
+        list.controls[3].caption = nullptr;
+        MarkUnlaunchable(list, 2);
+        MarkUnlaunchable(list, 3);
+        QCOMPARE(list.controls[2].caption->text(), QStringLiteral("NELZE SPUSTIT"));
+        QCOMPARE(list.controls[2].caption->toolTip(), QString());
+        for (int j : {2, 3}) {
+            QCOMPARE(list.data[j].command, QString());
+            QVERIFY(list.data[j].keptCommand.startsWith(m_dir + QStringLiteral("p%1.exe").arg(j)));
+            QCOMPARE(list.data[j].name, QStringLiteral("Modul %1").arg(j));
+            QCOMPARE(list.data[j].description, QStringLiteral("Popis %1").arg(j));
+        }
+        QCOMPARE(list.controls[1].caption->text(), QStringLiteral("Popis 1"));
+        QCOMPARE(list.data[1].command, list.data[1].keptCommand);
     }
     void cleanup() {
         SetShellIconSource({});
@@ -152,7 +172,7 @@ private slots:
 
     void desktopIcon_is32AndPassesThroughTemporaryFiles() {
         TileColumn list = Column(2);
-        const int w = SirkaIkony(list, m_dir);
+        const int w = FirstIconWidth(list.data, m_dir);
 #ifndef Q_OS_WIN
         QCOMPARE(w, 32);
 #else
@@ -161,10 +181,10 @@ private slots:
         QVERIFY(QFile::exists(m_dir + "icn.ico"));
         QVERIFY(QFile::exists(m_dir + "icn.bmp"));
         for (int j = 1; j <= 2; ++j) {
-            QVERIFY(NastavIkonu(list, j, m_dir));
-            QCOMPARE(list.Icons[j]->Picture().size(), QSize(w, w));
-            QCOMPARE(list.Commands[j], m_dir + QStringLiteral("p%1.exe\" \"-x").arg(j));
-            QCOMPARE(list.Captions[j]->text(), list.Descriptions[j]);
+            QVERIFY(SetTileIcon(list, j, m_dir));
+            QCOMPARE(list.controls[j].image->Picture().size(), QSize(w, w));
+            QCOMPARE(list.data[j].command, m_dir + QStringLiteral("p%1.exe\" \"-x").arg(j));
+            QCOMPARE(list.controls[j].caption->text(), list.data[j].description);
         }
         QVERIFY(!QFile::exists(m_dir + "icn.ico"));
         QCOMPARE(QImage(m_dir + "icn.bmp", "bmp").size(), QSize(w, w));
@@ -173,19 +193,19 @@ private slots:
     void buildCache_stillPassesEveryTileThroughTheFiles() {
         // Every tile starts the same program, as in most columns.
         TileColumn list = Column(3);
-        for (int j = 2; j <= 3; ++j) list.Commands[j] = list.Commands[1];
+        for (int j = 2; j <= 3; ++j) list.data[j].command = list.data[1].command;
         const IconBuildCache cache;
-        const int w = SirkaIkony(list, m_dir);
+        const int w = FirstIconWidth(list.data, m_dir);
         QVERIFY(w > 0);
-        QVERIFY(NastavIkonu(list, 1, m_dir));
+        QVERIFY(SetTileIcon(list, 1, m_dir));
         for (int j = 2; j <= 3; ++j) {
             // A stale icon file must go and the bitmap come back for this tile too.
             QVERIFY(QFile::remove(m_dir + "icn.bmp"));
             Touch(m_dir + "icn.ico", "stale");
-            QVERIFY(NastavIkonu(list, j, m_dir));
+            QVERIFY(SetTileIcon(list, j, m_dir));
             QVERIFY(!QFile::exists(m_dir + "icn.ico"));
             QCOMPARE(QImage(m_dir + "icn.bmp", "bmp").size(), QSize(w, w));
-            QCOMPARE(list.Icons[j]->Picture(), list.Icons[1]->Picture());
+            QCOMPARE(list.controls[j].image->Picture(), list.controls[1].image->Picture());
         }
         // A longer old bitmap is cut to the new one's length.
         {
@@ -194,7 +214,7 @@ private slots:
             bmp.write(QByteArray(5000, 'x'));
         }
         const qint64 before = QFileInfo(m_dir + "icn.bmp").size();
-        QVERIFY(NastavIkonu(list, 1, m_dir));
+        QVERIFY(SetTileIcon(list, 1, m_dir));
         QCOMPARE(QFileInfo(m_dir + "icn.bmp").size(), before - 5000);
         QCOMPARE(QImage(m_dir + "icn.bmp", "bmp").size(), QSize(w, w));
     }
@@ -226,23 +246,23 @@ private slots:
             return ShellIcon{Square(side, Qt::blue), {}};
         });
         // The width is read back from the bitmap file.
-        QCOMPARE(SirkaIkony(list, m_dir), width);
+        QCOMPARE(FirstIconWidth(list.data, m_dir), width);
         for (int j = 1; j <= sides.size(); ++j) {
-            const QString command = list.Commands[j];
+            const QString command = list.data[j].command;
             const bool yes = launchable[j - 1] == u'Y';
-            QCOMPARE(NastavIkonu(list, j, m_dir), yes);
-            QCOMPARE(list.Names[j], QStringLiteral("Modul %1").arg(j));
-            QCOMPARE(list.Descriptions[j], QStringLiteral("Popis %1").arg(j));
+            QCOMPARE(SetTileIcon(list, j, m_dir), yes);
+            QCOMPARE(list.data[j].name, QStringLiteral("Modul %1").arg(j));
+            QCOMPARE(list.data[j].description, QStringLiteral("Popis %1").arg(j));
             if (yes) {
-                QCOMPARE(list.Commands[j], command);
-                QCOMPARE(list.Captions[j]->text(), list.Descriptions[j]);
-                QCOMPARE(list.Captions[j]->toolTip(), list.Descriptions[j]);
-                QVERIFY(!list.Icons[j]->Picture().isNull());
+                QCOMPARE(list.data[j].command, command);
+                QCOMPARE(list.controls[j].caption->text(), list.data[j].description);
+                QCOMPARE(list.controls[j].caption->toolTip(), list.data[j].description);
+                QVERIFY(!list.controls[j].image->Picture().isNull());
             } else {
-                QCOMPARE(list.Captions[j]->text(), QStringLiteral("NELZE SPUSTIT"));
-                QCOMPARE(list.Captions[j]->toolTip(), QString());
-                QCOMPARE(list.Commands[j], QString());
-                QVERIFY(list.Icons[j]->Picture().isNull());
+                QCOMPARE(list.controls[j].caption->text(), QStringLiteral("NELZE SPUSTIT"));
+                QCOMPARE(list.controls[j].caption->toolTip(), QString());
+                QCOMPARE(list.data[j].command, QString());
+                QVERIFY(list.controls[j].image->Picture().isNull());
             }
         }
         QVERIFY(!QFile::exists(m_dir + "icn.ico"));
@@ -256,9 +276,9 @@ private slots:
         {
             const IconScratchCleanup scratch(m_dir);
             TileColumn list = Column(2);
-            const int w = SirkaIkony(list, m_dir);
+            const int w = FirstIconWidth(list.data, m_dir);
             QVERIFY(w > 0);
-            for (int j = 1; j <= 2; ++j) QVERIFY(NastavIkonu(list, j, m_dir));
+            for (int j = 1; j <= 2; ++j) QVERIFY(SetTileIcon(list, j, m_dir));
         }
         QVERIFY(!QFile::exists(m_dir + "icn.ico"));
         QVERIFY(!QFile::exists(m_dir + "icn.bmp"));
@@ -284,9 +304,9 @@ private slots:
             QVERIFY(QFile::link(bitmapVictim, m_dir + "icn.bmp"));
             QVERIFY(QFile::link(iconVictim, m_dir + "icn.ico"));
             if (probe)
-                QCOMPARE(SirkaIkony(list, m_dir), 32);
+                QCOMPARE(FirstIconWidth(list.data, m_dir), 32);
             else
-                QVERIFY(NastavIkonu(list, 1, m_dir));
+                QVERIFY(SetTileIcon(list, 1, m_dir));
             for (const auto& [victim, text] : {std::pair{bitmapVictim, QByteArray("the user's notes")},
                                                std::pair{iconVictim, QByteArray("the user's report")}}) {
                 QFile file(victim);
@@ -296,7 +316,7 @@ private slots:
             QVERIFY(!QFileInfo(m_dir + "icn.bmp").isSymLink());
             QVERIFY(!QFileInfo(m_dir + "icn.ico").isSymLink());
         }
-        QVERIFY(!list.Icons[1]->Picture().isNull());
+        QVERIFY(!list.controls[1].image->Picture().isNull());
 #endif
     }
 
@@ -315,9 +335,9 @@ private slots:
             return ShellIcon{image, {}};
         });
         TileColumn list = Column(1);
-        QCOMPARE(SirkaIkony(list, m_dir), 32);
-        QVERIFY(NastavIkonu(list, 1, m_dir));
-        const QImage picture = list.Icons[1]->Picture();
+        QCOMPARE(FirstIconWidth(list.data, m_dir), 32);
+        QVERIFY(SetTileIcon(list, 1, m_dir));
+        const QImage picture = list.controls[1].image->Picture();
         QCOMPARE(picture.size(), QSize(pixels, pixels));
         QCOMPARE(picture.devicePixelRatio(), ratio);
 
@@ -343,21 +363,21 @@ private slots:
         QIcon::setFallbackSearchPaths({});
         QIcon::setThemeName(QStringLiteral("nowhere"));
         TileColumn list = Column(1);
-        const int w = SirkaIkony(list, m_dir);
-        const bool launchable = NastavIkonu(list, 1, m_dir);
+        const int w = FirstIconWidth(list.data, m_dir);
+        const bool launchable = SetTileIcon(list, 1, m_dir);
         const std::optional<ShellIcon> missing = PlatformLargeIcon(m_dir + "missing.exe", 1.0);
         QIcon::setThemeSearchPaths(paths);
         QIcon::setFallbackSearchPaths(fallbackPaths);
         QIcon::setThemeName(theme);
         QVERIFY(w > 0);
         QVERIFY(launchable);
-        QVERIFY(!list.Icons[1]->Picture().isNull());
+        QVERIFY(!list.controls[1].image->Picture().isNull());
         QVERIFY(!missing);
     }
 
     void ikona_removesStaleIconFileEvenWithoutProgram() {
         Touch(m_dir + "icn.ico", "stale");
-        const IconOutcome outcome = ikona(m_dir + "missing.exe", m_dir + "icn.ico", 0);
+        const IconOutcome outcome = TakeProgramIcon(m_dir + "missing.exe", m_dir + "icn.ico");
         QVERIFY(!outcome.Taken());
         QVERIFY(!QFile::exists(m_dir + "icn.ico"));
     }
@@ -376,12 +396,12 @@ private slots:
         SetShellIconSource([](const QString&) -> std::optional<ShellIcon> {
             return ShellIcon{Square(32, Qt::green), {}};
         });
-        QCOMPARE(SirkaIkony(list, programDir), 32);
-        QVERIFY(NastavIkonu(list, 1, programDir));
-        QCOMPARE(list.Commands[1], m_dir + "p1.exe\" \"-x");
-        QCOMPARE(list.Captions[1]->text(), QStringLiteral("Popis 1"));
+        QCOMPARE(FirstIconWidth(list.data, programDir), 32);
+        QVERIFY(SetTileIcon(list, 1, programDir));
+        QCOMPARE(list.data[1].command, m_dir + "p1.exe\" \"-x");
+        QCOMPARE(list.controls[1].caption->text(), QStringLiteral("Popis 1"));
         // The icon that could not be deleted is not taken for this module's.
-        QCOMPARE(list.Icons[1]->Picture().pixelColor(16, 16), QColor(Qt::green));
+        QCOMPARE(list.controls[1].image->Picture().pixelColor(16, 16), QColor(Qt::green));
         QVERIFY(!QFile::exists(programDir + "icn.bmp"));
         if (readOnly.HasStaleIcon()) QVERIFY(QFile::exists(programDir + "icn.ico"));
     }

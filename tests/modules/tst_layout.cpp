@@ -9,13 +9,13 @@ namespace {
 TileList Built(int screenHeight, int tileHeight, int count) {
     TileList list;
     for (int j = 1; j <= MaxTiles; ++j)
-        list.Tops[j] = -1;
+        list[j].top = -1;
     const ColumnLayoutResult layout = LayOutColumn(screenHeight, tileHeight, count, 100);
     for (int j = 1; j <= count; ++j)
-        list.Tops[j] = layout.tiles[j - 1].shown ? layout.tiles[j - 1].top : 0;
-    list.First = layout.First;
-    list.Last = layout.Last;
-    list.Count = count;
+        list[j].top = layout.tiles[j - 1].shown ? layout.tiles[j - 1].top : 0;
+    list.view.First = layout.First;
+    list.view.Last = layout.Last;
+    list.view.Count = count;
     return list;
 }
 
@@ -23,7 +23,7 @@ TileList Built(int screenHeight, int tileHeight, int count) {
 QString TopsOf(const TileList& list) {
     QStringList parts;
     for (int j = 1; j <= MaxTiles; ++j) {
-        if (list.Tops[j] >= 0) parts << QStringLiteral("%1:%2").arg(j).arg(list.Tops[j]);
+        if (list[j].top >= 0) parts << QStringLiteral("%1:%2").arg(j).arg(list[j].top);
     }
     return parts.join(u',');
 }
@@ -127,29 +127,29 @@ private slots:
         QFETCH(bool, down);
         QFETCH(bool, lastStepRefreshed);
         TileList list = Built(1080, 42, count);
-        const int shown = list.Last - list.First + 1;
+        const int shown = list.view.Last - list.view.First + 1;
         ScrollStep step;
         for (QChar c : steps) {
-            step = c == u'D' ? PosunDoluState(list) : PosunNahoruState(list);
-            QCOMPARE(list.Last - list.First + 1, shown);
+            step = c == u'D' ? ScrollDownStep(list) : ScrollUpStep(list);
+            QCOMPARE(list.view.Last - list.view.First + 1, shown);
         }
-        QCOMPARE(list.First, first);
-        QCOMPARE(list.Last, last);
+        QCOMPARE(list.view.First, first);
+        QCOMPARE(list.view.Last, last);
         QCOMPARE(step.refreshArrows, lastStepRefreshed);
-        QCOMPARE(UkazNahoruDoluState(list), (ArrowState{up, down}));
+        QCOMPARE(ArrowsOf(list), (ArrowState{up, down}));
         QCOMPARE(TopsOf(list), ExpectedTops(count, first, last, 47));
     }
 
     void scrollDown_stepMovesEachShownTileOnePitch() {
         TileList list = Built(1080, 42, 25);
-        const ScrollStep step = PosunDoluState(list);
+        const ScrollStep step = ScrollDownStep(list);
         QCOMPARE(step.leaving, 1);
         QCOMPARE(step.entering, 21);
         QCOMPARE(step.enteringTop, 20 + 19 * 47);
         QCOMPARE(step.moves.size(), 19);
         QCOMPARE(step.moves.first(), std::make_pair(2, 20));
         QCOMPARE(step.moves.last(), std::make_pair(20, 20 + 18 * 47));
-        const ScrollStep back = PosunNahoruState(list);
+        const ScrollStep back = ScrollUpStep(list);
         QCOMPARE(back.leaving, 21);
         QCOMPARE(back.entering, 1);
         QCOMPARE(back.enteringTop, 20);
@@ -158,22 +158,22 @@ private slots:
 
     void scroll_inconsistentListMovesNothingButRefreshesArrows() {
         TileList list = Built(1080, 42, 25);
-        list.Tops[21] = -1;
-        const ScrollStep step = PosunDoluState(list);
+        list[21].top = -1;
+        const ScrollStep step = ScrollDownStep(list);
         QVERIFY(step.refreshArrows);
         QCOMPARE(step.entering, 0);
-        QCOMPARE(list.First, 1);
-        QCOMPARE(list.Last, 20);
+        QCOMPARE(list.view.First, 1);
+        QCOMPARE(list.view.Last, 20);
     }
 
     void scroll_duringBuildIgnored() {
         // A build has set First but not yet Last.
         TileList list;
-        list.First = 1;
-        list.Count = 25;
-        QVERIFY(!PosunDoluState(list).refreshArrows);
-        QVERIFY(!PosunNahoruState(list).refreshArrows);
-        QCOMPARE(list.Last, 0);
+        list.view.First = 1;
+        list.view.Count = 25;
+        QVERIFY(!ScrollDownStep(list).refreshArrows);
+        QVERIFY(!ScrollUpStep(list).refreshArrows);
+        QCOMPARE(list.view.Last, 0);
     }
 
     void scroll_redFrameOnlyForActiveServerInServerMode_data() {
@@ -189,11 +189,11 @@ private slots:
         QFETCH(bool, active);
         QFETCH(bool, red);
         TileList list = Built(1080, 42, 22);
-        list.ServerMode = serverMode;
-        list.Servers[21].aktivni = active;
-        list.Servers[1].aktivni = active;
-        QCOMPARE(PosunDoluState(list).enteringRed, red);
-        QCOMPARE(PosunNahoruState(list).enteringRed, red);
+        list.view.ServerMode = serverMode;
+        list[21].server.aktivni = active;
+        list[1].server.aktivni = active;
+        QCOMPARE(ScrollDownStep(list).enteringRed, red);
+        QCOMPARE(ScrollUpStep(list).enteringRed, red);
     }
 };
 

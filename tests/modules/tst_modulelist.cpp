@@ -62,7 +62,7 @@ private slots:
     void cestaProgramu() {
         QFETCH(QString, command);
         QFETCH(QString, path);
-        QCOMPARE(CestaProgramu(command), path);
+        QCOMPARE(ProgramPathOf(command), path);
     }
 
     void read_sampleFileKeepsExistingProgramsInSectionOrder() {
@@ -70,16 +70,16 @@ private slots:
         for (const char* program : {"ucto.exe", "sklad.exe", "jedna.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
-        list.Count = 9;
-        NactiModuly(list, m_dir);
+        list.view.Count = 9;
+        ReadModuleSlots(list, m_dir);
         // Section 03 lacks its program and section "1" is never looked for.
-        QCOMPARE(list.Count, 2);
-        QCOMPARE(list.Names[1], QStringLiteral("Účetnictví"));
-        QCOMPARE(list.Commands[1], m_dir + "ucto.exe");
-        QCOMPARE(list.Descriptions[1], QStringLiteral("Hlavní kniha"));
-        QCOMPARE(list.Names[2], QStringLiteral("Sklad"));
-        QCOMPARE(list.Commands[2], m_dir + "sklad.exe");
-        QCOMPARE(list.Descriptions[2], QStringLiteral("Skladová evidence"));
+        QCOMPARE(list.view.Count, 2);
+        QCOMPARE(list[1].name, QStringLiteral("Účetnictví"));
+        QCOMPARE(list[1].command, m_dir + "ucto.exe");
+        QCOMPARE(list[1].description, QStringLiteral("Hlavní kniha"));
+        QCOMPARE(list[2].name, QStringLiteral("Sklad"));
+        QCOMPARE(list[2].command, m_dir + "sklad.exe");
+        QCOMPARE(list[2].description, QStringLiteral("Skladová evidence"));
     }
 
     void read_rules_data() {
@@ -177,15 +177,15 @@ private slots:
         for (const char* program : {"a.exe", "b.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
-        list.Count = 2;
-        list.Names[1] = QStringLiteral("Účetnictví");
-        list.Commands[1] = m_dir + "a.exe\" \"" + m_dir + "x.txt";
-        list.Descriptions[1] = QStringLiteral("Hlavní kniha");
-        list.Names[2] = "B";
-        list.Commands[2] = m_dir + "b.exe";
-        list.Names[3] = "beyond Count";
+        list.view.Count = 2;
+        list[1].name = QStringLiteral("Účetnictví");
+        list[1].command = m_dir + "a.exe\" \"" + m_dir + "x.txt";
+        list[1].description = QStringLiteral("Hlavní kniha");
+        list[2].name = "B";
+        list[2].command = m_dir + "b.exe";
+        list[3].name = "beyond Count";
         const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
-        UlozModuly(list, m_dir, when);
+        WriteModuleSlots(list, m_dir, when);
 
         const QByteArray expected =
             EncodeCp1250(QStringLiteral("[01]\r\nModulnazev=Účetnictví\r\nModulexe=") + m_dir + "a.exe\" \"" + m_dir +
@@ -195,12 +195,12 @@ private slots:
         QCOMPARE(ReadBytes(m_dir + "moduly.ini"), expected);
 
         TileList back;
-        NactiModuly(back, m_dir);
-        QCOMPARE(back.Count, 2);
+        ReadModuleSlots(back, m_dir);
+        QCOMPARE(back.view.Count, 2);
         for (int k = 1; k <= 2; ++k) {
-            QCOMPARE(back.Names[k], list.Names[k]);
-            QCOMPARE(back.Commands[k], list.Commands[k]);
-            QCOMPARE(back.Descriptions[k], list.Descriptions[k]);
+            QCOMPARE(back[k].name, list[k].name);
+            QCOMPARE(back[k].command, list[k].command);
+            QCOMPARE(back[k].description, list[k].description);
         }
     }
 
@@ -211,20 +211,20 @@ private slots:
         for (const char* program : {"a.exe", "b.exe", "c.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
-        NactiModuly(list, m_dir);
-        QCOMPARE(list.Count, 3);
+        ReadModuleSlots(list, m_dir);
+        QCOMPARE(list.view.Count, 3);
         // Its icon could not be taken: no command for this run.
-        MarkUnlaunchable(list, 2);
-        RotateSlots(list, 2, 3);
-        QCOMPARE(list.Names[3], QStringLiteral("B"));
-        QVERIFY(list.Commands[3].isEmpty());
-        UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
+        list.DisableLaunch(2);
+        list.Rotate(2, 3);
+        QCOMPARE(list[3].name, QStringLiteral("B"));
+        QVERIFY(list[3].command.isEmpty());
+        WriteModuleSlots(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
         const QList<ModuleEntry> back = ReadModuleList(m_dir);
         const QList<ModuleEntry> want{
             {"A", m_dir + "a.exe", ""}, {"C", m_dir + "c.exe", ""}, {"B", m_dir + "b.exe\" \"/x", ""}};
         QCOMPARE(back, want);
         // The slot itself stays unlaunchable.
-        QVERIFY(list.Commands[3].isEmpty());
+        QVERIFY(list[3].command.isEmpty());
     }
 
     void write_backupsAfterFirstAndSecondWrite() {
@@ -233,11 +233,11 @@ private slots:
         WriteBytes(ini, original);
         SetModified(ini, QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
         TileList list;
-        list.Count = 1;
-        list.Names[1] = "A";
-        list.Commands[1] = "a.exe";
+        list.view.Count = 1;
+        list[1].name = "A";
+        list[1].command = "a.exe";
 
-        UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0)));
+        WriteModuleSlots(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0)));
         QCOMPARE(ReadBytes(m_dir + "moduly.ori"), original);
         QCOMPARE(ReadBytes(m_dir + "moduly.old"), original);
         // The copies carry the source's time at two-second resolution.
@@ -248,8 +248,8 @@ private slots:
         const QByteArray firstResult = ReadBytes(ini);
         QVERIFY(firstResult.endsWith(";2026-01-01 10:00:00\r\n"));
         SetModified(ini, QDateTime(QDate(2025, 2, 3), QTime(4, 5, 7)));
-        list.Names[1] = "B";
-        UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(11, 0, 0)));
+        list[1].name = "B";
+        WriteModuleSlots(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(11, 0, 0)));
         QCOMPARE(ReadBytes(m_dir + "moduly.ori"), original);
         QCOMPARE(Modified(m_dir + "moduly.ori"), firstStamp);
         QCOMPARE(ReadBytes(m_dir + "moduly.old"), firstResult);
@@ -259,7 +259,7 @@ private slots:
 
     void write_withoutOldListMakesNoBackups() {
         TileList list;
-        UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
+        WriteModuleSlots(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
         QVERIFY(!QFile::exists(m_dir + "moduly.ori"));
         QVERIFY(!QFile::exists(m_dir + "moduly.old"));
         QCOMPARE(ReadBytes(m_dir + "moduly.ini"), QByteArray(";2026-01-01 00:00:00\r\n"));
@@ -341,12 +341,12 @@ private slots:
         for (const char* program : {"a.exe", "b.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
-        NactiModuly(list, m_dir);
-        QCOMPARE(list.Count, 2);
+        ReadModuleSlots(list, m_dir);
+        QCOMPARE(list.view.Count, 2);
         WriteBytes(ini, "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
                         "[03]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n");
-        RotateSlots(list, 2, 1);
-        UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
+        list.Rotate(2, 1);
+        WriteModuleSlots(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
         // New follows B, the module before it in section order.
         QCOMPARE(ReadBytes(ini), QByteArray("[01]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
                                             "[02]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n"
@@ -359,12 +359,12 @@ private slots:
         for (const char* program : {"a.exe", "b.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
-        NactiModuly(list, m_dir);
+        ReadModuleSlots(list, m_dir);
         const QByteArray changed = "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n";
         WriteBytes(ini, changed);
-        RotateSlots(list, 2, 1);
+        list.Rotate(2, 1);
         try {
-            UlozModuly(list, m_dir, QDateTime::currentDateTime());
+            WriteModuleSlots(list, m_dir, QDateTime::currentDateTime());
             QFAIL("a list without one of the modules was reordered");
         } catch (const Error& error) {
             QVERIFY2(error.message().contains(QDir::toNativeSeparators(ini)), qPrintable(error.message()));
@@ -394,9 +394,9 @@ private slots:
             QVERIFY(QFile::setPermissions(m_dir + backup, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
         TileList list;
-        NactiModuly(list, m_dir);
+        ReadModuleSlots(list, m_dir);
         try {
-            UlozModuly(list, m_dir, QDateTime::currentDateTime());
+            WriteModuleSlots(list, m_dir, QDateTime::currentDateTime());
             QFAIL("the list was written without its backup");
         } catch (const Error& error) {
             QVERIFY2(error.message().contains(QDir::toNativeSeparators(m_dir + backup)), qPrintable(error.message()));
@@ -416,18 +416,18 @@ private slots:
         WriteBytes(ini, original);
         WriteBytes(m_dir + "a.exe", "MZ");
         TileList list;
-        NactiModuly(list, m_dir);
+        ReadModuleSlots(list, m_dir);
         QLockFile other(ini + ".lock");
         QVERIFY(other.tryLock(0));
         try {
-            UlozModuly(list, m_dir, QDateTime::currentDateTime());
+            WriteModuleSlots(list, m_dir, QDateTime::currentDateTime());
             QFAIL("the list was written while another writer held its lock");
         } catch (const Error& error) {
             QVERIFY2(error.message().contains(QDir::toNativeSeparators(ini)), qPrintable(error.message()));
         }
         QCOMPARE(ReadBytes(ini), original);
         other.unlock();
-        UlozModuly(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
+        WriteModuleSlots(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
         QCOMPARE(ReadBytes(ini), original + ";2026-01-01 00:00:00\r\n");
         QVERIFY(!QFile::exists(ini + ".lock"));
     }
@@ -438,10 +438,10 @@ private slots:
         WriteBytes(ini, original);
         QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         TileList list;
-        list.Count = 1;
-        list.Names[1] = "B";
+        list.view.Count = 1;
+        list[1].name = "B";
         try {
-            UlozModuly(list, m_dir, QDateTime::currentDateTime());
+            WriteModuleSlots(list, m_dir, QDateTime::currentDateTime());
             QFAIL("a read-only list was written");
         } catch (const Error& error) {
             QVERIFY2(error.message().contains(QDir::toNativeSeparators(ini)), qPrintable(error.message()));

@@ -50,9 +50,9 @@ private slots:
         QWidget form;
         form.resize(280, 500);
         TileColumn list;
-        list.Servers[7] = {"Beta", "IP=10.0.0.2", active};
-        list.Names[7] = "Beta";
-        list.Descriptions[7] = "IP=10.0.0.2";
+        list.data[7].server = {"Beta", "IP=10.0.0.2", active};
+        list.data[7].name = "Beta";
+        list.data[7].description = "IP=10.0.0.2";
         const auto tile = kovalt::MakeServerTile(list, &form, 7, {302, true, 0}, QColor(0, 0, 255));
 
         kovalt::GradientPanel* panel = tile.panel;
@@ -83,10 +83,10 @@ private slots:
         QCOMPARE(tile.image->Picture(), kovalt::ServerNumberPicture(7));
         QCOMPARE(kovalt::TagOf(tile.image), 7);
 
-        QCOMPARE(list.Panels[7].data(), panel);
-        QCOMPARE(list.Captions[7].data(), tile.caption);
-        QCOMPARE(list.Icons[7].data(), tile.image);
-        QCOMPARE(list.Tops[7], 302);
+        QCOMPARE(list.controls[7].panel.data(), panel);
+        QCOMPARE(list.controls[7].caption.data(), tile.caption);
+        QCOMPARE(list.controls[7].image.data(), tile.image);
+        QCOMPARE(list.data[7].top, 302);
     }
 
     void tileBeyondTheWindow_hasNoParentAndTopZero()
@@ -94,12 +94,12 @@ private slots:
         QWidget form;
         form.resize(280, 500);
         TileColumn list;
-        list.Names[12] = "Omega";
+        list.data[12].name = "Omega";
         const auto tile = kovalt::MakeServerTile(list, &form, 12, {537, false, 0});
         QVERIFY(!tile.panel->parentWidget());
         QCOMPARE(tile.panel->y(), 537);
         QCOMPARE(tile.panel->width(), 280);
-        QCOMPARE(list.Tops[12], 0);
+        QCOMPARE(list.data[12].top, 0);
         delete tile.panel;
     }
 
@@ -171,8 +171,8 @@ private slots:
         QWidget form;
         form.resize(280, 100);
         TileColumn list;
-        list.Names[1] = "Alpha";
-        list.Descriptions[1] = "IP=10.0.0.1";
+        list.data[1].name = "Alpha";
+        list.data[1].description = "IP=10.0.0.1";
         const auto tile = kovalt::MakeServerTile(list, &form, 1, {20, true, 0});
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

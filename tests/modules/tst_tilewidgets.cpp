@@ -22,14 +22,14 @@ void MakeTile(TileColumn& list, QWidget* form, int j, int top, bool shown) {
     auto* panel = new GradientPanel(shown ? form : nullptr);
     panel->setGeometry(0, top, 230, 42);
     panel->SetTag(j);
-    list.Panels[j] = panel;
+    list.controls[j].panel = panel;
     auto* caption = new TileCaption(panel);
     SetTag(caption, j);
-    list.Captions[j] = caption;
+    list.controls[j].caption = caption;
     auto* image = new TileImage(panel);
     SetTag(image, j);
-    list.Icons[j] = image;
-    list.Tops[j] = shown ? top : 0;
+    list.controls[j].image = image;
+    list.data[j].top = shown ? top : 0;
 }
 } // namespace
 
@@ -40,27 +40,27 @@ private slots:
     void initialState_isEmpty() {
         TileColumn list;
         for (int j = 1; j <= MaxTiles; ++j) {
-            QVERIFY(!list.Panels[j] && !list.Icons[j] && !list.Captions[j]);
-            QCOMPARE(list.Tops[j], 0);
-            QVERIFY(list.Names[j].isEmpty() && list.Commands[j].isEmpty() && list.Descriptions[j].isEmpty());
-            QVERIFY(list.Servers[j].server.isEmpty() && !list.Servers[j].aktivni);
+            QVERIFY(!list.controls[j].panel && !list.controls[j].image && !list.controls[j].caption);
+            QCOMPARE(list.data[j].top, 0);
+            QVERIFY(list.data[j].name.isEmpty() && list.data[j].command.isEmpty() && list.data[j].description.isEmpty());
+            QVERIFY(list.data[j].server.server.isEmpty() && !list.data[j].server.aktivni);
         }
-        QVERIFY(list.First == 0 && list.Last == 0 && list.Count == 0 && !list.ServerMode && !list.Connected);
+        QVERIFY(list.data.view.First == 0 && list.data.view.Last == 0 && list.data.view.Count == 0 && !list.data.view.ServerMode && !list.data.view.Connected);
     }
 
     void clear_emptyListOnlySetsTops() {
         TileColumn list;
-        list.Names[3] = "kept";
-        list.Servers[2].server = "S";
-        list.First = 2;
-        list.Last = 4;
-        list.Count = 7;
+        list.data[3].name = "kept";
+        list.data[2].server.server = "S";
+        list.data.view.First = 2;
+        list.data.view.Last = 4;
+        list.data.view.Count = 7;
         list.ClearSlots();
         for (int j = 1; j <= MaxTiles; ++j)
-            QCOMPARE(list.Tops[j], -1);
-        QCOMPARE(list.Names[3], QStringLiteral("kept"));
-        QCOMPARE(list.Servers[2].server, QStringLiteral("S"));
-        QVERIFY(list.First == 2 && list.Last == 4 && list.Count == 7);
+            QCOMPARE(list.data[j].top, -1);
+        QCOMPARE(list.data[3].name, QStringLiteral("kept"));
+        QCOMPARE(list.data[2].server.server, QStringLiteral("S"));
+        QVERIFY(list.data.view.First == 2 && list.data.view.Last == 4 && list.data.view.Count == 7);
     }
 
     void clear_releasesEachControlOnce() {
@@ -72,21 +72,21 @@ private slots:
         QList<QObject*> controls;
         for (int j = 1; j <= 3; ++j) {
             for (QObject* control :
-                 {static_cast<QObject*>(list.Captions[j].data()), static_cast<QObject*>(list.Icons[j].data()),
-                  static_cast<QObject*>(list.Panels[j].data())}) {
+                 {static_cast<QObject*>(list.controls[j].caption.data()), static_cast<QObject*>(list.controls[j].image.data()),
+                  static_cast<QObject*>(list.controls[j].panel.data())}) {
                 controls << control;
                 connect(control, &QObject::destroyed, this, [&released, control] { ++released[control]; });
             }
         }
-        list.Commands[1] = "kept";
+        list.data[1].command = "kept";
         list.ClearSlots();
         // The panels leave the form at once.
         QVERIFY(form.findChildren<GradientPanel*>().isEmpty());
         for (int j = 1; j <= MaxTiles; ++j) {
-            QVERIFY(!list.Panels[j] && !list.Icons[j] && !list.Captions[j]);
-            QCOMPARE(list.Tops[j], -1);
+            QVERIFY(!list.controls[j].panel && !list.controls[j].image && !list.controls[j].caption);
+            QCOMPARE(list.data[j].top, -1);
         }
-        QCOMPARE(list.Commands[1], QStringLiteral("kept"));
+        QCOMPARE(list.data[1].command, QStringLiteral("kept"));
         ProcessDeferredDeletes();
         for (QObject* control : controls)
             QCOMPARE(released[control], 1);
@@ -102,13 +102,13 @@ private slots:
         form.resize(230, 300);
         TileColumn list;
         MakeTile(list, &form, 1, 20, true);
-        GradientPanel* panel = list.Panels[1];
+        GradientPanel* panel = list.controls[1].panel;
         connect(panel, &GradientPanel::doubleClicked, this, [&list] { list.ClearSlots(); });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QPointer<GradientPanel> watch(panel);
         QTest::mouseDClick(panel, Qt::LeftButton, {}, QPoint(5, 5));
-        QVERIFY(!list.Panels[1]);
+        QVERIFY(!list.controls[1].panel);
         QTRY_VERIFY(watch.isNull());
     }
 
@@ -118,9 +118,9 @@ private slots:
             QWidget form;
             MakeTile(list, &form, 1, 20, true);
         }
-        QVERIFY(!list.Panels[1] && !list.Captions[1] && !list.Icons[1]);
+        QVERIFY(!list.controls[1].panel && !list.controls[1].caption && !list.controls[1].image);
         list.ClearSlots();
-        QCOMPARE(list.Tops[1], -1);
+        QCOMPARE(list.data[1].top, -1);
     }
 
     void gradient_defaults() {
@@ -263,29 +263,29 @@ private slots:
         form.resize(230, 975);
         TileColumn list;
         for (int j = 1; j <= MaxTiles; ++j)
-            list.Tops[j] = -1;
+            list.data[j].top = -1;
         const ColumnLayoutResult layout = LayOutColumn(1080, 42, 25, 100);
         for (int j = 1; j <= 25; ++j)
             MakeTile(list, &form, j, layout.tiles[j - 1].top, layout.tiles[j - 1].shown);
-        list.First = 1;
-        list.Last = layout.Last;
-        list.Count = 25;
-        list.ServerMode = true;
-        list.Servers[21].aktivni = true;
-        ApplyScrollStep(list, &form, PosunDoluState(list));
-        QCOMPARE(list.Panels[1]->parentWidget(), nullptr);
-        QCOMPARE(list.Panels[21]->parentWidget(), &form);
-        QCOMPARE(list.Panels[21]->FrameColor(), QColor(255, 0, 0));
+        list.data.view.First = 1;
+        list.data.view.Last = layout.Last;
+        list.data.view.Count = 25;
+        list.data.view.ServerMode = true;
+        list.data[21].server.aktivni = true;
+        list.ScrollDown(&form);
+        QCOMPARE(list.controls[1].panel->parentWidget(), nullptr);
+        QCOMPARE(list.controls[21].panel->parentWidget(), &form);
+        QCOMPARE(list.controls[21].panel->FrameColor(), QColor(255, 0, 0));
         for (int j = 2; j <= 21; ++j) {
-            QCOMPARE(list.Panels[j]->y(), 20 + (j - 2) * 47);
-            QCOMPARE(list.Panels[j]->y(), list.Tops[j]);
+            QCOMPARE(list.controls[j].panel->y(), 20 + (j - 2) * 47);
+            QCOMPARE(list.controls[j].panel->y(), list.data[j].top);
         }
-        ApplyScrollStep(list, &form, PosunNahoruState(list));
-        QCOMPARE(list.Panels[21]->parentWidget(), nullptr);
-        QCOMPARE(list.Panels[1]->parentWidget(), &form);
-        QCOMPARE(list.Panels[1]->FrameColor(), QColor(0, 0, 0));
+        list.ScrollUp(&form);
+        QCOMPARE(list.controls[21].panel->parentWidget(), nullptr);
+        QCOMPARE(list.controls[1].panel->parentWidget(), &form);
+        QCOMPARE(list.controls[1].panel->FrameColor(), QColor(0, 0, 0));
         for (int j = 1; j <= 20; ++j)
-            QCOMPARE(list.Panels[j]->y(), 20 + (j - 1) * 47);
+            QCOMPARE(list.controls[j].panel->y(), 20 + (j - 1) * 47);
         list.ClearSlots();
         ProcessDeferredDeletes();
     }
@@ -296,48 +296,48 @@ private slots:
         form.resize(ModuleFormWidth(w), 100);
         TileColumn list;
         list.ClearSlots();
-        list.First = 1;
-        list.Count = 25;
+        list.data.view.First = 1;
+        list.data.view.Count = 25;
         ColumnLayout layout(1080, ModuleTileHeight(w));
-        for (int j = 1; j <= list.Count; ++j) {
-            list.Names[j] = QStringLiteral("Modul %1").arg(j);
-            list.Descriptions[j] = QStringLiteral("Popis &%1").arg(j);
+        for (int j = 1; j <= list.data.view.Count; ++j) {
+            list.data[j].name = QStringLiteral("Modul %1").arg(j);
+            list.data[j].description = QStringLiteral("Popis &%1").arg(j);
             const TilePlacement placement = layout.Place(j);
             if (placement.formHeight > 0) form.resize(form.width(), placement.formHeight);
-            const ModuleTileControls tile = MakeModuleTile(list, &form, j, w, placement);
-            QCOMPARE(tile.panel, list.Panels[j].data());
+            const TileControls tile = MakeModuleTile(list, &form, j, w, placement);
+            QCOMPARE(tile.panel, list.controls[j].panel.data());
         }
-        list.Last = layout.Finish(list.Count);
+        list.data.view.Last = layout.Finish(list.data.view.Count);
         QCOMPARE(form.size(), QSize(230, 975));
-        QCOMPARE(list.Last, 20);
-        QCOMPARE(UkazNahoruDoluState(list), (ArrowState{false, true}));
+        QCOMPARE(list.data.view.Last, 20);
+        QCOMPARE(ArrowsOf(list.data), (ArrowState{false, true}));
         for (int j = 1; j <= 25; ++j) {
-            GradientPanel* panel = list.Panels[j];
+            GradientPanel* panel = list.controls[j].panel;
             QCOMPARE(panel->objectName(), QStringLiteral("but%1").arg(j, 2, 10, QChar(u'0')));
             QCOMPARE(panel->geometry(), QRect(0, 20 + (j - 1) * 47, 230, 42));
             QCOMPARE(panel->parentWidget(), j <= 20 ? &form : nullptr);
-            QCOMPARE(list.Tops[j], j <= 20 ? 20 + (j - 1) * 47 : 0);
-            QCOMPARE(panel->Heading(), list.Names[j]);
+            QCOMPARE(list.data[j].top, j <= 20 ? 20 + (j - 1) * 47 : 0);
+            QCOMPARE(panel->Heading(), list.data[j].name);
             QCOMPARE(panel->cursor().shape(), Qt::PointingHandCursor);
             QCOMPARE(panel->FrameWidth(), 1);
-            QCOMPARE(list.Captions[j]->geometry().topLeft(), QPoint(40, 22));
-            QCOMPARE(list.Captions[j]->width(), 148);
-            QCOMPARE(list.Captions[j]->text(), list.Descriptions[j]);
-            QCOMPARE(list.Captions[j]->toolTip(), list.Descriptions[j]);
-            QCOMPARE(list.Captions[j]->TextColor(), QColor(255, 255, 255));
+            QCOMPARE(list.controls[j].caption->geometry().topLeft(), QPoint(40, 22));
+            QCOMPARE(list.controls[j].caption->width(), 148);
+            QCOMPARE(list.controls[j].caption->text(), list.data[j].description);
+            QCOMPARE(list.controls[j].caption->toolTip(), list.data[j].description);
+            QCOMPARE(list.controls[j].caption->TextColor(), QColor(255, 255, 255));
             QCOMPARE(panel->HeadingColor(), QColor(255, 255, 255));
-            QCOMPARE(list.Icons[j]->geometry(), QRect(188, 5, 32, 32));
-            for (QObject* control : {static_cast<QObject*>(panel), static_cast<QObject*>(list.Captions[j].data()),
-                                     static_cast<QObject*>(list.Icons[j].data())})
+            QCOMPARE(list.controls[j].image->geometry(), QRect(188, 5, 32, 32));
+            for (QObject* control : {static_cast<QObject*>(panel), static_cast<QObject*>(list.controls[j].caption.data()),
+                                     static_cast<QObject*>(list.controls[j].image.data())})
                 QCOMPARE(TagOf(control), j);
         }
         for (int step = 0; step < 5; ++step)
-            ApplyScrollStep(list, &form, PosunDoluState(list));
-        QCOMPARE(list.First, 6);
-        QCOMPARE(list.Last, 25);
+            list.ScrollDown(&form);
+        QCOMPARE(list.data.view.First, 6);
+        QCOMPARE(list.data.view.Last, 25);
         for (int j = 1; j <= 25; ++j) {
-            QCOMPARE(list.Panels[j]->parentWidget(), j >= 6 ? &form : nullptr);
-            if (j >= 6) QCOMPARE(list.Panels[j]->y(), 20 + (j - 6) * 47);
+            QCOMPARE(list.controls[j].panel->parentWidget(), j >= 6 ? &form : nullptr);
+            if (j >= 6) QCOMPARE(list.controls[j].panel->y(), 20 + (j - 6) * 47);
         }
         QCOMPARE(form.findChildren<GradientPanel*>().size(), 20);
         // Parentless panels are the list's to release.
@@ -362,11 +362,11 @@ private slots:
         form.resize(ModuleFormWidth(w), 100);
         TileColumn list;
         list.ClearSlots();
-        list.Count = 1;
-        list.Names[1] = name;
-        list.Descriptions[1] = QStringLiteral("Popis");
+        list.data.view.Count = 1;
+        list.data[1].name = name;
+        list.data[1].description = QStringLiteral("Popis");
         ColumnLayout layout(1080, ModuleTileHeight(w));
-        const ModuleTileControls tile = MakeModuleTile(list, &form, 1, w, layout.Place(1));
+        const TileControls tile = MakeModuleTile(list, &form, 1, w, layout.Place(1));
         GradientPanel* panel = tile.panel;
         QCOMPARE(panel->Heading(), name);
         QCOMPARE(panel->ShownHeading().endsWith(QChar(0x2026)), cut);
@@ -421,30 +421,33 @@ private slots:
         list.ClearSlots();
         ColumnLayout layout(1080, 42);
         for (int j = 1; j <= 6; ++j) {
-            list.Names[j] = QStringLiteral("N%1").arg(j);
-            list.Descriptions[j] = QStringLiteral("D%1").arg(j);
-            list.Commands[j] = QStringLiteral("C%1").arg(j);
+            list.data[j].name = QStringLiteral("N%1").arg(j);
+            list.data[j].description = QStringLiteral("D%1").arg(j);
+            list.data[j].command = QStringLiteral("C%1").arg(j);
             MakeModuleTile(list, &form, j, 32, layout.Place(j));
-            list.Icons[j]->SetPicture(QImage(j, j, QImage::Format_ARGB32));
+            list.controls[j].image->SetPicture(QImage(j, j, QImage::Format_ARGB32));
         }
-        list.Count = 6;
+        list.data.view.Count = 6;
+        // A server and a top belong to the place, not to the module.
+        list.data[2].server.aktivni = true;
         // Slot 4 was unlaunchable: its caption shows the mark, its command is empty.
-        list.Commands[4].clear();
-        list.Captions[4]->setText("NELZE SPUSTIT");
-        list.Captions[4]->setToolTip(QString());
-        RotateTiles(list, s, d);
+        list.data[4].command.clear();
+        list.controls[4].caption->setText("NELZE SPUSTIT");
+        list.controls[4].caption->setToolTip(QString());
+        list.Rotate(s, d);
         const QStringList olds = order.split(u',');
         for (int k = 1; k <= 6; ++k) {
             const int old = olds[k - 1].toInt();
-            QCOMPARE(list.Names[k], QStringLiteral("N%1").arg(old));
-            QCOMPARE(list.Panels[k]->Heading(), list.Names[k]);
-            QCOMPARE(list.Panels[k]->Tag(), k);
-            QCOMPARE(list.Tops[k], 20 + (k - 1) * 47);
-            QCOMPARE(list.Commands[k], old == 4 ? QString() : QStringLiteral("C%1").arg(old));
-            QCOMPARE(list.Icons[k]->Picture().width(), old);
+            QCOMPARE(list.data[k].name, QStringLiteral("N%1").arg(old));
+            QCOMPARE(list.controls[k].panel->Heading(), list.data[k].name);
+            QCOMPARE(list.controls[k].panel->Tag(), k);
+            QCOMPARE(list.data[k].top, 20 + (k - 1) * 47);
+            QCOMPARE(list.data[k].server.aktivni, k == 2);
+            QCOMPARE(list.data[k].command, old == 4 ? QString() : QStringLiteral("C%1").arg(old));
+            QCOMPARE(list.controls[k].image->Picture().width(), old);
             if (old != 4 || s != d) {
-                QCOMPARE(list.Captions[k]->text(), QStringLiteral("D%1").arg(old));
-                QCOMPARE(list.Captions[k]->toolTip(), QStringLiteral("D%1").arg(old));
+                QCOMPARE(list.controls[k].caption->text(), QStringLiteral("D%1").arg(old));
+                QCOMPARE(list.controls[k].caption->toolTip(), QStringLiteral("D%1").arg(old));
             }
         }
     }

@@ -4,6 +4,10 @@
 
 namespace kovalt {
 
+/// Capacity of the tile column: at most this many modules, and this many server entries, one
+/// server per tile.
+constexpr int MaxTiles = 50;
+
 /// One database server entry of server mode.
 struct tserver {
     QString server;
