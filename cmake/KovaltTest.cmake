@@ -1,8 +1,9 @@
 # kovalt_add_test(NAME SOURCES a.cpp ... LIBS lib ... [GUI] [FIXTURES name ...] [ENV K=V ...] [TIMEOUT s]
 #                 [NO_MEMCHECK] [MEMCHECK_CHILDREN])
 # Registers one QtTest executable with CTest. GUI tests run on Qt's offscreen platform. Every other
-# test carries the label memcheck, by which .ci/valgrind finds it (NO_MEMCHECK: not run there);
-# MEMCHECK_CHILDREN adds memcheck-children: valgrind also follows the programs it starts.
+# test carries the label memcheck, by which ctest -T memcheck (.ci/valgrind) finds it (NO_MEMCHECK:
+# not run there); MEMCHECK_CHILDREN adds memcheck-children: valgrind also follows the programs it
+# starts (cmake/KovaltMemcheck.cmake).
 set(KOVALT_TEST_DATA "${CMAKE_SOURCE_DIR}/tests/data")
 set(KOVALT_FIXTURE_DIR "${CMAKE_SOURCE_DIR}/tests/fixtures")
 set(KOVALT_MARIADB_INFO "${CMAKE_BINARY_DIR}/mariadb-fixture")
@@ -49,8 +50,18 @@ function(kovalt_add_test name)
     endif()
     if(NOT T_GUI AND NOT T_NO_MEMCHECK)
         set_property(TEST ${name} APPEND PROPERTY LABELS memcheck)
+        if(KOVALT_MEMCHECK_TIMEOUT_FACTOR GREATER 1)
+            get_test_property(${name} TIMEOUT limit)
+            math(EXPR limit "${limit} * ${KOVALT_MEMCHECK_TIMEOUT_FACTOR}")
+            set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
+        endif()
         if(T_MEMCHECK_CHILDREN)
             set_property(TEST ${name} APPEND PROPERTY LABELS memcheck-children)
+        endif()
+        if(T_MEMCHECK_CHILDREN AND KOVALT_MEMCHECK_CHILDREN)
+            # Read by valgrind only: under ctest -T memcheck it follows the programs the test starts.
+            set_property(TEST ${name} PROPERTY ENVIRONMENT_MODIFICATION
+                "VALGRIND_OPTS=string_append: ${KOVALT_MEMCHECK_CHILDREN}")
         endif()
     endif()
 endfunction()
