@@ -10,6 +10,8 @@
 # intermediate child of startDetached, tst_faults' killed writer) still holds the parent's whole heap,
 # so its leak summary means nothing. Tests labelled memcheck-children also have valgrind follow the
 # programs they start except the system's own (KOVALT_MEMCHECK_CHILDREN, added to VALGRIND_OPTS).
+# Such a program writes to its test's log (CTest names it, without the process id), so the log may
+# hold the last program's report only: the failing test, by the program's exit code 99, is the verdict.
 find_program(MEMORYCHECK_COMMAND valgrind DOC "valgrind, for ctest -T memcheck")
 set(MEMORYCHECK_COMMAND_OPTIONS
     "--tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect --child-silent-after-fork=yes --num-callers=40 --gen-suppressions=all")
