@@ -23,20 +23,20 @@
 #       NO_GTEST, -DGTest_DIR=${KOVALT_MINGW_GTEST_DIR}. Its programs land in <name>_BIN_DIR
 #       (set in the caller's scope; CMAKE_RUNTIME_OUTPUT_DIRECTORY of the cross build).
 #
-#   kovalt_add_wine_test(<name> EXE <path.exe> [ARGS a ...] [ENV K=V ...] [TIMEOUT s]
-#                        [WORKING_DIRECTORY dir] [FIXTURES more ...])
-#       Registers `wine <path.exe> ARGS...` with KOVALT_WINE_ENV (+ ENV), FIXTURES_REQUIRED wine.
-#       The exit status of the Windows program is the test's. Arguments reach the program as they
-#       stand: a Unix path stays a Unix path (Wine maps it as drive Z:, "/" becomes "Z:\").
-#       One wineserver serves all tests at once, so no resource lock is needed. A program should
-#       not leave a process running that holds its output: CTest waits for the output to close.
+#   kovalt_add_test(<name> WINE EXE <path.exe> [ARGS a ...] [ENVIRONMENT K=V ...] [TIMEOUT s] ...)
+#       (cmake/KovaltTest.cmake) registers `wine <path.exe> ARGS...` with KOVALT_WINE_ENV (+
+#       ENVIRONMENT), FIXTURES_REQUIRED wine, label wine. The exit status of the Windows program is
+#       the test's. Arguments reach the program as they stand: a Unix path stays a Unix path (Wine
+#       maps it as drive Z:, "/" becomes "Z:\"). One wineserver serves all tests at once, so no
+#       resource lock is needed. A program should not leave a process running that holds its output:
+#       CTest waits for the output to close.
 #
 # The toolchain defines no macros (UNICODE, _WIN32_WINNT): each cross project sets its own.
 #
 # Example:
 #   if(KOVALT_WINE_TESTS)
 #       kovalt_add_cross_project(kovalt_oracle_win32 SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/win32)
-#       kovalt_add_wine_test(oracle_probe EXE ${kovalt_oracle_win32_BIN_DIR}/probe.exe ARGS x)
+#       kovalt_add_test(oracle_probe WINE EXE ${kovalt_oracle_win32_BIN_DIR}/probe.exe ARGS x)
 #   endif()
 include_guard(GLOBAL)
 include(ExternalProject)
@@ -152,26 +152,4 @@ function(kovalt_add_cross_project name)
         INSTALL_COMMAND ""
         ${depends})
     set(${name}_BIN_DIR "${binary}/bin" PARENT_SCOPE)
-endfunction()
-
-function(kovalt_add_wine_test name)
-    cmake_parse_arguments(T "" "EXE;TIMEOUT;WORKING_DIRECTORY" "ARGS;ENV;FIXTURES" ${ARGN})
-    if(NOT T_EXE)
-        message(FATAL_ERROR "kovalt_add_wine_test(${name}): EXE is missing")
-    endif()
-    set(wd "")
-    if(T_WORKING_DIRECTORY)
-        set(wd WORKING_DIRECTORY "${T_WORKING_DIRECTORY}")
-    endif()
-    add_test(NAME ${name} COMMAND "${KOVALT_WINE}" "${T_EXE}" ${T_ARGS} ${wd})
-    if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 300)
-    endif()
-    set(env ${KOVALT_WINE_ENV} ${T_ENV})
-    set(fixtures wine ${T_FIXTURES})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "${env}"
-        FIXTURES_REQUIRED "${fixtures}"
-        TIMEOUT ${T_TIMEOUT}
-        LABELS wine)
 endfunction()

@@ -1,7 +1,7 @@
 // kovalt05-admin test-connection and activate --test against the private MariaDB server of the run.
 
 #include "admin/adminrun.h"
-#include "db/mariadbinfo.h"
+#include "servers/mariadbinfo.h"
 
 #include "servers/connection.h"
 #include "util/textfile.h"

@@ -1,7 +1,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
-#include "db/mariadbinfo.h"
+#include "servers/mariadbinfo.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/servertile.h"
 #include "tiles/tilewidgets.h"

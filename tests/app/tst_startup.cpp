@@ -3,7 +3,7 @@
 #include "app/unit3.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
-#include "db/mariadbinfo.h"
+#include "servers/mariadbinfo.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "db/mariadbinfo.h"
+#include "servers/mariadbinfo.h"
 #include "app/application.h"
 #include "app/notice.h"
 #include "app/picture.h"

@@ -31,7 +31,7 @@ add_custom_command(OUTPUT "${KOVALT_DIST_V2}/kovalt05.exe"
 kovalt_add_installer(installer_v2 DIST "${KOVALT_DIST_V2}" OUT "${KOVALT_INSTALLER_V2}"
     DEPENDS "${KOVALT_DIST_V2}/kovalt05.exe")
 
-add_test(NAME e2e_wine_installer
+kovalt_add_test(e2e_wine_installer
     COMMAND ${KOVALT_HOST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/installer_e2e.py
         --exe ${KOVALT_DIST_DIR}/kovalt05.exe
         --installer ${KOVALT_INSTALLER}
@@ -44,7 +44,7 @@ add_test(NAME e2e_wine_installer
         --prefix-script ${CMAKE_SOURCE_DIR}/tests/fixtures/wine/wineprefix.sh
         --modules ${CMAKE_BINARY_DIR}/tests/fixtures/winmodule/bin
         --ftp-python ${KOVALT_FTP_PYTHON}
-        --ftp-server ${CMAKE_SOURCE_DIR}/tests/fixtures/ftp/ftpserver.py)
-set_tests_properties(e2e_wine_installer PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE FIXTURES_REQUIRED "mariadb;wine"
-    RESOURCE_LOCK xvfb LABELS wine
-    ENVIRONMENT "LC_ALL=C.UTF-8;PYTHONDONTWRITEBYTECODE=1;KOVALT_MARIADB_INFO=${KOVALT_MARIADB_INFO};WINEBOOT=${KOVALT_WINEBOOT};WINESERVER=${KOVALT_WINESERVER};LOCPATH=${KOVALT_WINE_LOCPATH}")
+        --ftp-server ${CMAKE_SOURCE_DIR}/tests/fixtures/ftp/ftpserver.py
+    TIMEOUT 600 RUN_SERIAL FIXTURES mariadb wine RESOURCE_LOCK xvfb LABELS wine
+    ENVIRONMENT "LC_ALL=C.UTF-8" PYTHONDONTWRITEBYTECODE=1 "KOVALT_MARIADB_INFO=${KOVALT_MARIADB_INFO}"
+        "WINEBOOT=${KOVALT_WINEBOOT}" "WINESERVER=${KOVALT_WINESERVER}" "LOCPATH=${KOVALT_WINE_LOCPATH}")

@@ -10,7 +10,7 @@ foreach(tool Xvfb xdotool xcompmgr openbox import xdpyinfo xprop)
     endif()
 endforeach()
 include(${CMAKE_SOURCE_DIR}/tests/fixtures/ftp/ftppython.cmake)
-add_test(NAME e2e_wine
+kovalt_add_test(e2e_wine
     COMMAND ${KOVALT_HOST_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/wine_e2e.py
         --exe ${KOVALT_DIST_DIR}/kovalt05.exe
         --artifacts ${CMAKE_BINARY_DIR}/e2e-artifacts/wine
@@ -19,8 +19,8 @@ add_test(NAME e2e_wine
         --prefix-script ${CMAKE_SOURCE_DIR}/tests/fixtures/wine/wineprefix.sh
         --modules ${CMAKE_BINARY_DIR}/tests/fixtures/winmodule/bin
         --ftp-python ${KOVALT_FTP_PYTHON}
-        --ftp-server ${CMAKE_SOURCE_DIR}/tests/fixtures/ftp/ftpserver.py)
-set_tests_properties(e2e_wine PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE FIXTURES_REQUIRED "mariadb;wine"
-    RESOURCE_LOCK xvfb LABELS wine
-    ENVIRONMENT "LC_ALL=C.UTF-8;PYTHONDONTWRITEBYTECODE=1;KOVALT_MARIADB_INFO=${KOVALT_MARIADB_INFO};WINEBOOT=${KOVALT_WINEBOOT};WINESERVER=${KOVALT_WINESERVER};LOCPATH=${KOVALT_WINE_LOCPATH}")
+        --ftp-server ${CMAKE_SOURCE_DIR}/tests/fixtures/ftp/ftpserver.py
+    TIMEOUT 900 RUN_SERIAL FIXTURES mariadb wine RESOURCE_LOCK xvfb LABELS wine
+    ENVIRONMENT "LC_ALL=C.UTF-8" PYTHONDONTWRITEBYTECODE=1 "KOVALT_MARIADB_INFO=${KOVALT_MARIADB_INFO}"
+        "WINEBOOT=${KOVALT_WINEBOOT}" "WINESERVER=${KOVALT_WINESERVER}" "LOCPATH=${KOVALT_WINE_LOCPATH}")
 include(${CMAKE_CURRENT_LIST_DIR}/installer.cmake)

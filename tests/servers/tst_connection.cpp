@@ -1,6 +1,6 @@
 // The connection test against the private MariaDB server of the test run.
 
-#include "db/mariadbinfo.h"
+#include "servers/mariadbinfo.h"
 
 #include "servers/connection.h"
 #include "servers/mariadblib.h"
