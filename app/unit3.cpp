@@ -311,10 +311,9 @@ void TForm3::Timer1Timer()
 {
     Timer1->stop();
     m_state = RunState::Checking;
-    // An error the check does not turn into an outcome is reported; the ready indicator stays hidden.
+    // The check starts and returns; UpdateCheckEnded follows once it is over. An error the check
+    // does not turn into an outcome is reported; the ready indicator stays hidden.
     kovalt::Reported([this] { KontrolaNV(); });
-    if (m_state == RunState::Checking && Ready())
-        m_state = RunState::Ready;
 }
 
 bool TForm3::Ready() const { return !JvImage1->isHidden(); }

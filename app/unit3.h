@@ -2,6 +2,7 @@
 
 #include "app/placementstore.h"
 #include "update/idftp.h"
+#include "update/updatecheckworker.h"
 #include "servers/connection.h"
 #include "tiles/tilecolumn.h"
 #include "util/colorref.h"
@@ -130,9 +131,17 @@ public:
     QStringList LogonLines;
 
     // Update check.
+    /// Starts the update check and returns; its transfer runs on UpdateCheck1, and the finishing
+    /// step runs when it reports.
     void KontrolaNV();
     void IdFTP1Work();
     kovalt::IdFtp IdFTP1;
+    /// Destroyed before IdFTP1, which its thread uses.
+    kovalt::UpdateCheckWorker UpdateCheck1;
+    /// True from KontrolaNV until the check's finishing step has run.
+    bool Checking() const { return m_checkRunning; }
+    /// Called once the check's finishing step has run (also when it skipped the transfer).
+    void UpdateCheckEnded(kovalt::UpdateOutcome outcome);
 
     /// The readiness gate: true once the ready indicator shows.
     bool Ready() const;
@@ -172,6 +181,7 @@ protected:
 private:
     void BuildControls();
     void TestConEnded(bool connected);
+    void UpdateCheckFinished(const kovalt::UpdateResult& result);
     /// Module mode after its connection test: the fill, the stored look and the held-back show.
     void FinishModuleStart();
     /// A server's activation after its connection test: the notice, or the module column.
@@ -190,6 +200,9 @@ private:
     bool m_building = false;
     int m_keyTile = 0;
     bool m_testing = false;
+    bool m_checkRunning = false;
+    bool m_updateWatched = false;
+    kovalt::UpdatePlan m_updatePlan;
     TestPurpose m_testPurpose = TestPurpose::Start;
     QStringList m_arguments;
     std::function<bool()> m_controlKeyDown;

@@ -206,7 +206,7 @@ private slots:
         host.dir = site->programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), outcome);
+        QCOMPARE(kovalt::OutcomeCode(kovalt::RunUpdateCheck(host, ftp)), outcome);
 
         QCOMPARE(ReadAll(site->at("verze.log")), report);
         QVERIFY(!ftp.Connected());
@@ -343,7 +343,7 @@ private slots:
         host.Attach(ftp);
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), outcome);
+        QCOMPARE(kovalt::OutcomeCode(kovalt::RunUpdateCheck(host, ftp)), outcome);
         const qint64 took = timer.elapsed();
 
         QVERIFY(!QFile::exists(site->at(kVer + ".part")));
@@ -400,7 +400,7 @@ private slots:
         host.dir = site->programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("E"));
+        QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Failed);
         QCOMPARE(host.events, EndE());
         QVERIFY(!QFile::exists(site->at(kExe)));
         QVERIFY(!QFile::exists(site->at(kExe + ".part")));

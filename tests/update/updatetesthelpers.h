@@ -87,13 +87,8 @@ public:
     int position = 0;
     int maxPosition = 0;
     int workCalls = 0;
-    int messagePumps = 0;
     bool workOffThread = false;
 
-    void ProcessMessages() override {
-        ++messagePumps;
-        QCoreApplication::processEvents();
-    }
     void SetProgressVisible(bool visible) override {
         events << (visible ? QStringLiteral("progress shown") : QStringLiteral("progress hidden"));
     }
