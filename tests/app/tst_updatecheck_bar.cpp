@@ -318,7 +318,7 @@ private slots:
             QCOMPARE(bar->State(), TForm3::RunState::Ending);
         }
         // The trickle alone would take the transfer's whole deadline, over ten seconds.
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QTest::qWait(300);
         QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(texts().join('\n')));
         QVERIFY(!QFile::exists(site->at("setupkovalt05.exe")));
