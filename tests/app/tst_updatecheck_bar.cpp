@@ -278,8 +278,7 @@ private slots:
         });
         ticker.start(50);
         bar->show();
-        QTRY_VERIFY_WITH_TIMEOUT(b->Checking(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!b->Checking(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticksWhileChecking > 0 && !b->Checking(), 30000);
         ticker.stop();
         QVERIFY2(ticksWhileChecking >= 10, qPrintable(QString::number(ticksWhileChecking)));
         QVERIFY(returnedBeforeTick);
