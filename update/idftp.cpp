@@ -50,7 +50,7 @@ struct IdFtp::Impl {
 
     std::exception_ptr workError;
 
-    // Written by the worker during a call, read by the caller after it.
+    // Written by libcurl's callbacks during a call, read after it.
     QFile* sink = nullptr;
     bool sinkFailed = false;
     qint64 received = 0;
@@ -211,7 +211,7 @@ struct IdFtp::Impl {
         return deadlineBase + std::chrono::milliseconds(expected * 1000 / std::max<qint64>(deadlineRate, 1));
     }
 
-    // Runs on the worker: one transfer through the multi handle.
+    // One transfer through the multi handle, on the calling thread.
     CURLcode Perform() {
         if (Curl().multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
         CURLcode rc = CURLE_OK;
