@@ -118,5 +118,5 @@ void TForm3::UpdateCheckEnded(kovalt::UpdateOutcome)
 void TForm3::IdFTP1Work()
 {
     BarHost host(this);
-    kovalt::IdFTP1Work(host);
+    kovalt::StepUpdateProgress(host);
 }

@@ -190,7 +190,7 @@ QString InstallerCommandLine(const QString& programDir) {
     return kInstaller + QStringLiteral(" /DIR=\"") + programDir + u'"';
 }
 
-void IdFTP1Work(UpdateHost& host) {
+void StepUpdateProgress(UpdateHost& host) {
     if (host.ProgressPosition() == 100) host.SetProgressPosition(0);
     host.SetProgressPosition(host.ProgressPosition() + 1);
 }

@@ -140,8 +140,8 @@ struct UpdateResult {
 UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QString& folder, const QString& local,
                             const VersionRead& versionRead = {});
 
-/// The progress step of every FTP work event: 1, 2, ..., 100, 1, ...
-void IdFTP1Work(UpdateHost& host);
+/// The progress step of every FTP work event (the bar's IdFTP1Work): 1, 2, ..., 100, 1, ...
+void StepUpdateProgress(UpdateHost& host);
 
 /// What the preparing step of the bar's check found, for its transfer and its finishing step.
 struct UpdatePlan {

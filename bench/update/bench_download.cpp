@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     int events = 0;
     ftp.OnWork = [&](kovalt::WorkMode, qint64) {
         ++events;
-        kovalt::IdFTP1Work(host);
+        kovalt::StepUpdateProgress(host);
     };
     const QString target = local.path() + QStringLiteral("/setupkovalt05.exe");
 

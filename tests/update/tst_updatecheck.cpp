@@ -463,7 +463,7 @@ void TestUpdateCheck::progressPosition_runsOneToHundredAndRound() {
     TestHost host;
     QList<int> seen;
     for (int i = 0; i < 205; ++i) {
-        kovalt::IdFTP1Work(host);
+        kovalt::StepUpdateProgress(host);
         seen.append(host.position);
     }
     QList<int> expected;

@@ -118,7 +118,7 @@ public:
         ftp.OnWork = [this](kovalt::WorkMode, qint64) {
             ++workCalls;
             if (QThread::currentThread() != QCoreApplication::instance()->thread()) workOffThread = true;
-            kovalt::IdFTP1Work(*this);
+            kovalt::StepUpdateProgress(*this);
         };
     }
 };
