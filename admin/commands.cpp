@@ -131,12 +131,12 @@ int CheckUpdate(const QString& dir) {
         IdFtp ftp;
         result = CheckForUpdate(ftp, settings, scratch.path() + u'/', local);
     } else {
-        result.outcome = QStringLiteral("E");
+        result.outcome = UpdateOutcome::Failed;
         result.reason = QStringLiteral("cannot create a temporary folder: %1").arg(scratch.errorString());
     }
     PrintLine(QStringLiteral("local") + kTab + local);
     PrintLine(QStringLiteral("remote") + kTab + result.remote);
-    PrintLine(QStringLiteral("outcome") + kTab + result.outcome + kTab + result.reason);
+    PrintLine(QStringLiteral("outcome") + kTab + OutcomeCode(result.outcome) + kTab + result.reason);
     QString line = QStringLiteral("signature") + kTab + SignatureStateText(result.signature);
     // Without FTPkey the bar asks for no signature; the line says so all the same.
     if (result.signature == SignatureState::NoKey)
@@ -144,7 +144,7 @@ int CheckUpdate(const QString& dir) {
     else if (!result.signatureReason.isEmpty())
         line += kTab + result.signatureReason;
     PrintLine(line);
-    return result.outcome == QStringLiteral("E") ? ExitFailed : ExitOk;
+    return result.outcome == UpdateOutcome::Failed ? ExitFailed : ExitOk;
 }
 
 } // namespace kovalt::admin

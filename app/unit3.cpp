@@ -321,7 +321,8 @@ void TForm3::Timer1Timer()
 {
     Timer1->stop();
     SetState(RunState::Checking);
-    // An error the check does not turn into an outcome is reported; the ready indicator stays hidden.
+    // The check starts and returns; its finishing step follows once it is over. An error the check
+    // does not turn into an outcome is reported; the ready indicator stays hidden.
     kovalt::Reported([this] { KontrolaNV(); });
 }
 

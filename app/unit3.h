@@ -3,6 +3,7 @@
 #include "app/columnfill.h"
 #include "app/placementstore.h"
 #include "update/idftp.h"
+#include "update/updatecheckworker.h"
 #include "servers/connection.h"
 #include "tiles/tilecolumn.h"
 #include "util/colorref.h"
@@ -140,9 +141,16 @@ public:
     QStringList LogonLines;
 
     // Update check.
+    /// Starts the update check and returns; its transfer runs on UpdateCheck1, and the finishing
+    /// step runs when it reports.
     void KontrolaNV();
     void IdFTP1Work();
     kovalt::IdFtp IdFTP1;
+    /// Destroyed before IdFTP1, which its thread uses.
+    kovalt::UpdateCheckWorker UpdateCheck1;
+    /// True from Timer1's check until its finishing step has run (and after a check that failed
+    /// with an error, which leaves the bar not ready).
+    bool Checking() const { return m_state == RunState::Checking; }
 
     /// The readiness gate: true while the ready indicator shows and nothing runs.
     bool Ready() const { return m_state == RunState::Ready; }
@@ -191,6 +199,7 @@ protected:
 private:
     void BuildControls();
     void TestConEnded(bool connected);
+    void UpdateCheckFinished(const kovalt::UpdateResult& result);
     /// Module mode after its connection test: the fill, the stored look and the held-back show.
     void FinishModuleStart();
     /// A server's activation after its connection test: the notice, or the module column.
@@ -216,6 +225,8 @@ private:
     kovalt::ColumnFill* m_serverFill = nullptr;
     /// What the module fill's end goes on with (the start's stored look and held-back show).
     std::function<void()> m_afterModuleFill;
+    bool m_updateWatched = false;
+    kovalt::UpdatePlan m_updatePlan;
     QStringList m_arguments;
     std::function<bool()> m_controlKeyDown;
 };

@@ -1,12 +1,13 @@
-// The update check: the bar as the check's host, and IdFTP1's progress.
+// The update check: the bar as the check's host, its three steps, and IdFTP1's progress.
 #include "app/unit3.h"
 
+#include "app/application.h"
 #include "app/notice.h"
 #include "app/picture.h"
 #include "update/updatecheck.h"
 
-#include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QProgressBar>
 
 namespace {
@@ -44,56 +45,62 @@ private:
     TForm3* m_bar;
 };
 
-// A close request while the check waits for the server makes the running FTP call fail soon.
+// A close request while the check waits for the server makes its transfer end soon.
 class CloseWatch : public QObject {
 public:
-    CloseWatch(TForm3* bar, kovalt::IdFtp& ftp) : m_bar(bar), m_ftp(ftp) { bar->installEventFilter(this); }
-    ~CloseWatch() override { m_bar->removeEventFilter(this); }
+    CloseWatch(TForm3* bar, kovalt::UpdateCheckWorker& worker) : QObject(bar), m_bar(bar), m_worker(&worker)
+    {
+        bar->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_bar && event->type() == QEvent::Close)
-            m_ftp.Abort();
+        if (watched == m_bar && event->type() == QEvent::Close && m_worker)
+            m_worker->Abort();
         return false;
     }
 
 private:
     TForm3* m_bar;
-    kovalt::IdFtp& m_ftp;
+    // The worker, a member of the bar, goes before the bar's children.
+    QPointer<kovalt::UpdateCheckWorker> m_worker;
 };
-
-bool checkRunning = false;
 
 } // namespace
 
 void TForm3::KontrolaNV()
 {
-    // Timer1 is stopped before this runs; the guard keeps a nested event from starting a second check.
-    if (checkRunning || Ending())
+    // Timer1 is stopped before this runs; a check that is running is not started again.
+    if (Ending() || UpdateCheck1.Running())
         return;
-    checkRunning = true;
-    struct Reset {
-        TForm3* bar;
-        ~Reset()
-        {
-            bar->IdFTP1.OnWork = nullptr;
-            checkRunning = false;
-        }
-    } reset{this};
     BarHost host(this);
-    CloseWatch watch(this, IdFTP1);
-    IdFTP1.OnWork = [this](kovalt::WorkMode, qint64) {
-        // A close that came before the connection began.
-        if (Ending())
-            IdFTP1.Abort();
-        IdFTP1Work();
-    };
-    kovalt::KontrolaNV(host, IdFTP1);
+    m_updatePlan = kovalt::PrepareUpdateCheck(host);
+    if (m_updatePlan.skip) {
+        UpdateCheckFinished(kovalt::UpdateResult{});
+        return;
+    }
+    if (!m_updateWatched) {
+        m_updateWatched = true;
+        new CloseWatch(this, UpdateCheck1);
+        connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::progress, this, &TForm3::IdFTP1Work);
+        connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::finished, this, [this](const kovalt::UpdateResult& result) {
+            kovalt::Reported([&] { UpdateCheckFinished(result); });
+        });
+    }
+    UpdateCheck1.Start(IdFTP1, m_updatePlan);
+}
+
+void TForm3::UpdateCheckFinished(const kovalt::UpdateResult& result)
+{
+    // The finishing step shows the ready indicator (the state becomes Ready) or hands over to the
+    // installer (the run ends).
+    BarHost host(this);
+    kovalt::FinishUpdateCheck(host, m_updatePlan, result);
 }
 
 void TForm3::IdFTP1Work()
 {
     BarHost host(this);
-    kovalt::IdFTP1Work(host);
+    kovalt::StepUpdateProgress(host);
 }

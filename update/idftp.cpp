@@ -3,9 +3,7 @@
 #include "curllib.h"
 #include "util/error.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -14,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
-#include <thread>
 
 namespace kovalt {
 
@@ -51,15 +48,9 @@ struct IdFtp::Impl {
     std::atomic<bool> abort{false};
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    // Set for the length of one call; the worker posts its events to this context.
-    QObject* context = nullptr;
-    bool threaded = false;
-    std::atomic<bool> workPending{false};
-    std::atomic<qint64> workBytes{0};
-    std::atomic<int> workMode{int(WorkMode::Read)};
     std::exception_ptr workError;
 
-    // Written by the worker during a call, read by the caller after it.
+    // Written by libcurl's callbacks during a call, read after it.
     QFile* sink = nullptr;
     bool sinkFailed = false;
     qint64 received = 0;
@@ -79,30 +70,16 @@ struct IdFtp::Impl {
     bool loggedIn = false;
     QByteArray lastReply;
 
-    void DeliverWork() {
-        workPending = false;
-        const qint64 count = workBytes.exchange(0);
+    // On the calling thread, from inside libcurl's callbacks; an exception from the handler ends the
+    // call and is rethrown by it.
+    void PostWork(WorkMode mode, qint64 count) {
         if (!owner->OnWork || workError) return;
         try {
-            owner->OnWork(WorkMode(workMode.load()), count);
+            owner->OnWork(mode, count);
         } catch (...) {
             workError = std::current_exception();
             abort = true;
         }
-    }
-
-    // Coalesces: at most one event waits in the caller's queue, so a slow handler never holds up
-    // the transfer.
-    void PostWork(WorkMode mode, qint64 count) {
-        workBytes += count;
-        workMode = int(mode);
-        if (!threaded) {
-            DeliverWork();
-            return;
-        }
-        if (!workPending.exchange(true))
-            QMetaObject::invokeMethod(
-                context, [this] { DeliverWork(); }, Qt::QueuedConnection);
     }
 
     static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
@@ -126,7 +103,8 @@ struct IdFtp::Impl {
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         const auto* self = static_cast<Impl*>(user);
-        return self->abort || self->tooLarge ? 1 : 0;
+        if (self->abort || self->tooLarge) return 1;
+        return self->owner->ShouldAbort && self->owner->ShouldAbort() ? 1 : 0;
     }
 
     static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -161,30 +139,13 @@ struct IdFtp::Impl {
         return 0;
     }
 
-    // Runs job on a worker thread while the calling thread handles its events in a local loop.
+    // Runs job on the calling thread, which waits for it.
     CURLcode Run(const std::function<CURLcode()>& job) {
         if (busy) throw Error(QStringLiteral("The FTP client is busy."));
         busy = true;
         workError = nullptr;
         lastReply.clear();
-        CURLcode rc = CURLE_OK;
-        threaded = QCoreApplication::instance() != nullptr;
-        if (!threaded) {
-            rc = job();
-        } else {
-            QObject here;
-            QEventLoop loop;
-            context = &here;
-            std::thread worker([&] {
-                rc = job();
-                // Queued behind every work event the job posted, so those reach the caller first.
-                QMetaObject::invokeMethod(
-                    &here, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-            });
-            loop.exec();
-            worker.join();
-            context = nullptr;
-        }
+        const CURLcode rc = job();
         busy = false;
         if (workError) std::rethrow_exception(std::exchange(workError, nullptr));
         return rc;
@@ -250,7 +211,7 @@ struct IdFtp::Impl {
         return deadlineBase + std::chrono::milliseconds(expected * 1000 / std::max<qint64>(deadlineRate, 1));
     }
 
-    // Runs on the worker: one transfer through the multi handle.
+    // One transfer through the multi handle, on the calling thread.
     CURLcode Perform() {
         if (Curl().multi_add_handle(multi, easy) != CURLM_OK) return CURLE_FAILED_INIT;
         CURLcode rc = CURLE_OK;
@@ -295,7 +256,8 @@ struct IdFtp::Impl {
         CURL* handle = std::exchange(easy, nullptr);
         CURLM* cache = std::exchange(multi, nullptr);
         connected = false;
-        // Cleanup sends QUIT and waits for its reply, so it runs off the caller's thread too.
+        // Cleanup sends QUIT and waits for its reply (not after an aborted transfer, whose
+        // connection libcurl drops).
         auto cleanup = [handle, cache] {
             Curl().multi_cleanup(cache);
             Curl().easy_cleanup(handle);

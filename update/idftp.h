@@ -26,9 +26,11 @@ public:
 };
 
 /// A small FTP client over libcurl with the members the update check uses. One control connection
-/// lasts from Connect to Disconnect. Every call waits for the network on a worker thread while the
-/// calling thread keeps handling its events; OnWork is called on the calling thread. The calls throw
-/// kovalt::Error on failure.
+/// lasts from Connect to Disconnect. Every call blocks the thread that makes it until the network
+/// answers or a bound ends it, so a window runs the client on a worker thread (kovalt05-admin calls
+/// it on its main thread); OnWork, OnReceived and ShouldAbort are called on that thread, from
+/// inside the call. Only Abort may be called from another thread. The calls throw kovalt::Error on
+/// failure.
 class IdFtp {
 public:
     IdFtp();
@@ -42,13 +44,15 @@ public:
     QString Password;
     QString Host;
     /// Raised again and again while the client reads or writes on its connections; the count is the
-    /// number of bytes moved since the previous call. Calls are merged while one is still pending, so
-    /// a slow handler never holds up the transfer.
+    /// number of bytes moved by that read or write. The transfer waits for it, so it must be quick
+    /// (a worker posts it on to its window). An exception from it ends the call and is rethrown.
     std::function<void(WorkMode mode, qint64 count)> OnWork;
-    /// Called with each piece of a Get's data once it is written to the file, in order, on the
-    /// transfer's own thread while the caller waits; for a digest taken as the file arrives. Must
-    /// not throw.
+    /// Called with each piece of a Get's data once it is written to the file, in order; for a
+    /// digest taken as the file arrives. Must not throw.
     std::function<void(const char* data, qint64 size)> OnReceived;
+    /// Asked many times a second while a call waits; true makes the call fail soon, like Abort. For
+    /// an owner whose cancel must hold from before Connect, which clears Abort's flag.
+    std::function<bool()> ShouldAbort;
 
     /// A transfer that receives nothing, on either connection, for this long ends.
     static constexpr int kTransferIdleSeconds = 60;
@@ -89,7 +93,8 @@ public:
     /// Sends QUIT and closes the connection; never throws.
     void Disconnect();
     bool Connected() const;
-    /// Makes the running call (or the next one) fail soon; for a window that is being closed.
+    /// Makes the running call (or the next one, up to Connect) fail soon; for a window that is being
+    /// closed. Safe from any thread.
     void Abort();
 
 private:

@@ -11,7 +11,6 @@
 #include "util/strutil.h"
 #include "util/textfile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,8 +85,16 @@ int ToPortNumber(const QString& text) {
     return negative ? -value : value;
 }
 
-void UpdateHost::ProcessMessages() {
-    QCoreApplication::processEvents();
+QString OutcomeCode(UpdateOutcome outcome) {
+    switch (outcome) {
+    case UpdateOutcome::NoUpdate:
+        return QStringLiteral("N");
+    case UpdateOutcome::Failed:
+        return QStringLiteral("E");
+    case UpdateOutcome::Install:
+        return QStringLiteral("A");
+    }
+    return QStringLiteral("E");
 }
 
 bool UpdateHost::StartInstaller(const QString& programPath, const QString& commandLine) {
@@ -178,10 +185,9 @@ QString InstallerCommandLine(const QString& programDir) {
     return kInstaller + QStringLiteral(" /DIR=\"") + programDir + u'"';
 }
 
-void IdFTP1Work(UpdateHost& host) {
+void StepUpdateProgress(UpdateHost& host) {
     if (host.ProgressPosition() == 100) host.SetProgressPosition(0);
     host.SetProgressPosition(host.ProgressPosition() + 1);
-    host.ProcessMessages();
 }
 
 UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QString& folder, const QString& local,
@@ -274,12 +280,12 @@ UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QS
                     result.signatureReason.clear();
                 }
                 result.installer = std::move(hold);
-                result.outcome = QStringLiteral("A");
+                result.outcome = UpdateOutcome::Install;
                 result.reason = QStringLiteral("installer downloaded, %1 bytes").arg(QFileInfo(installerPath).size());
             }
         }
     } catch (const std::exception& e) {
-        result.outcome = QStringLiteral("E");
+        result.outcome = UpdateOutcome::Failed;
         result.reason = ErrorText(e);
         if (result.signature == SignatureState::NotRequired)
             result.signatureReason = QStringLiteral("the check failed before a signature could decide");
@@ -288,60 +294,68 @@ UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QS
     return result;
 }
 
-QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
-    host.ProcessMessages();
-    const QString dir = host.ProgramDirectory();
-    const UpdateSettings settings = ReadUpdateSettings(dir + ProgramFiles::Settings());
-    QString outcome = QStringLiteral("N");
+UpdatePlan PrepareUpdateCheck(UpdateHost& host) {
+    UpdatePlan plan;
+    plan.dir = host.ProgramDirectory();
+    plan.settings = ReadUpdateSettings(plan.dir + ProgramFiles::Settings());
+    plan.skip = HasDeveloperMarker(plan.dir);
+    if (!plan.skip) {
+        host.SetProgressVisible(true);
+        plan.local = LocalVersion(plan.dir);
+    }
+    return plan;
+}
+
+UpdateResult TransferUpdate(IdFtp& ftp, const UpdatePlan& plan) {
+    const QString& dir = plan.dir;
+    const QString& local = plan.local;
+    return CheckForUpdate(ftp, plan.settings, dir, local, [&](const TextFile& version, const QString& remote) {
+        WriteTextFile(dir + ProgramFiles::VersionLog(),
+                      {QStringLiteral("Verze programu: ") + local, QStringLiteral("Verze internet: ") + remote},
+                      version.encoding);
+    });
+}
+
+UpdateOutcome FinishUpdateCheck(UpdateHost& host, const UpdatePlan& plan, const UpdateResult& result) {
+    const QString& dir = plan.dir;
+    UpdateOutcome outcome = UpdateOutcome::NoUpdate;
     SignatureFault refused = SignatureFault::None;
     bool signedInstaller = false;
     std::shared_ptr<InstallerHold> installer;
-
-    if (!HasDeveloperMarker(dir)) {
-        host.SetProgressVisible(true);
-        const QString local = LocalVersion(dir);
-        const UpdateResult result =
-            CheckForUpdate(IdFTP1, settings, dir, local, [&](const TextFile& version, const QString& remote) {
-                WriteTextFile(dir + ProgramFiles::VersionLog(),
-                              {QStringLiteral("Verze programu: ") + local, QStringLiteral("Verze internet: ") + remote},
-                              version.encoding);
-            });
+    if (!plan.skip) {
         outcome = result.outcome;
         refused = result.refused;
         signedInstaller = result.signature == SignatureState::Ok;
         installer = result.installer;
         host.SetProgressVisible(false);
-        host.ProcessMessages();
     }
 
-    if (outcome == QStringLiteral("A")) {
+    if (outcome == UpdateOutcome::Install) {
         try {
             AppendUpdateLog(dir, UpdateLogLine(host.Now(), signedInstaller));
         } catch (const std::exception&) {
-            outcome = QStringLiteral("E");
+            outcome = UpdateOutcome::Failed;
         }
     }
 
     if (refused != SignatureFault::None) {
-        // The administrator's record of why no update was installed; the check ends with "E" even
-        // when the log cannot be written.
+        // The administrator's record of why no update was installed; the check fails even when the
+        // log cannot be written.
         try {
             AppendUpdateLog(dir, SignatureLogLine(host.Now(), FaultLogText(refused)));
         } catch (const std::exception&) {
         }
     }
 
-    if (outcome != QStringLiteral("A")) {
-        if (outcome == QStringLiteral("E")) {
+    if (outcome != UpdateOutcome::Install) {
+        if (outcome == UpdateOutcome::Failed) {
             // A refused signature is no network trouble: its own box says why.
             if (refused != SignatureFault::None)
                 host.ShowWarning(kCaption, RefusedSignatureText(refused));
             else
                 host.ShowInformation(
                     kCaption, QStringLiteral("Problém při připojeni k aktulizacím!\rNelze zkontrolovat novou verzi."));
-            host.ProcessMessages();
         }
-        host.ProcessMessages();
         host.SetProgressVisible(false);
         host.ShowReadyIndicator();
         return outcome;
@@ -350,15 +364,19 @@ QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1) {
     host.ShowInformation(
         kCaption,
         QStringLiteral("Nyní bude aktualizována aplikace Kovalt05!\rAplikace bude ukončena a spuštěna instalace."));
-    host.ProcessMessages();
     MakeExecutable(dir + kInstaller);
     // The file that was downloaded and checked, by its full path: never one found through the
     // current folder or PATH.
     host.StartInstaller(dir + kInstaller, InstallerCommandLine(dir));
     installer.reset();
     host.Terminate();
-    host.ProcessMessages();
     return outcome;
+}
+
+UpdateOutcome RunUpdateCheck(UpdateHost& host, IdFtp& ftp) {
+    const UpdatePlan plan = PrepareUpdateCheck(host);
+    const UpdateResult result = plan.skip ? UpdateResult{} : TransferUpdate(ftp, plan);
+    return FinishUpdateCheck(host, plan, result);
 }
 
 } // namespace kovalt

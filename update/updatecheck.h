@@ -5,6 +5,7 @@
 #include "util/textfile.h"
 
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,6 @@ class UpdateHost {
 public:
     virtual ~UpdateHost() = default;
 
-    /// Lets pending window messages run.
-    virtual void ProcessMessages();
     virtual void SetProgressVisible(bool visible) = 0;
     virtual int ProgressPosition() const = 0;
     virtual void SetProgressPosition(int position) = 0;
@@ -108,10 +107,20 @@ enum class SignatureState {
 /// Called with the version file once it has been read, and the version it announces.
 using VersionRead = std::function<void(const TextFile& version, const QString& remote)>;
 
+/// How an update check ended.
+enum class UpdateOutcome {
+    NoUpdate, ///< no newer build (or the check was skipped): the bar becomes ready
+    Failed,   ///< the check could not tell, or refused what it found: a message, then ready
+    Install,  ///< a newer installer is held: it is started and the bar ends
+};
+
+/// The outcome's one-letter code as kovalt05-admin prints it: "N", "E" or "A".
+QString OutcomeCode(UpdateOutcome outcome);
+
 /// What the steps of the update check found.
 struct UpdateResult {
-    QString outcome = QStringLiteral("N"); ///< "N", "E" or "A"
-    QString reason;                        ///< why: the error for "E", what was found for "N" and "A"
+    UpdateOutcome outcome = UpdateOutcome::NoUpdate;
+    QString reason; ///< why: the error for Failed, what was found for NoUpdate and Install
     QString remote;                        ///< the announced version; empty when none arrived
     SignatureState signature = SignatureState::NoKey;
     QString signatureReason; ///< what was wrong with the signature, or why none was required
@@ -121,26 +130,46 @@ struct UpdateResult {
     std::shared_ptr<InstallerHold> installer;
 };
 
-/// The update check's steps, for the bar and kovalt05-admin alike: connects with settings, fetches
+/// The update check's transfer, for the bar and kovalt05-admin alike: connects with settings, fetches
 /// the version file into folder (deleted again when the transfer fails), compares its version with
 /// local and, when it is newer, fetches the installer into folder (signed when settings.key is set),
-/// then disconnects. A missing version file or an empty one gives "N"; a version file that is too
-/// large, a stalled transfer, a failed connection or installer download and a refused signature give
-/// "E". versionRead, when given, runs once the version file has been read, before the comparison;
-/// an exception from it gives "E".
+/// then disconnects. A missing version file or an empty one gives NoUpdate; a version file that is
+/// too large, a stalled transfer, a failed connection or installer download and a refused signature
+/// give Failed. versionRead, when given, runs once the version file has been read, before the
+/// comparison; an exception from it gives Failed. Blocks its thread; touches no window.
 UpdateResult CheckForUpdate(IdFtp& ftp, const UpdateSettings& settings, const QString& folder, const QString& local,
                             const VersionRead& versionRead = {});
 
-/// The progress step of every FTP work event: 1, 2, ..., 100, 1, ...; then pending messages run.
-void IdFTP1Work(UpdateHost& host);
+/// The progress step of every FTP work event (the bar's IdFTP1Work): 1, 2, ..., 100, 1, ...
+void StepUpdateProgress(UpdateHost& host);
 
-/// The update check, once per run from the timer. Ends by showing the ready indicator ("N", "E")
-/// or by handing over to the installer and terminating ("A"); gives that outcome code. The window
-/// routes IdFTP1's OnWork to IdFTP1Work.
-QString KontrolaNV(UpdateHost& host, IdFtp& IdFTP1);
+/// What the preparing step of the bar's check found, for its transfer and its finishing step.
+struct UpdatePlan {
+    QString dir; ///< the program directory, with its trailing separator
+    UpdateSettings settings;
+    QString local; ///< the local version
+    /// The developer marker is there: no transfer, the finishing step makes the bar ready.
+    bool skip = false;
+};
+
+/// The bar's check, step 1 (on the window thread): reads the developer marker, the settings and the
+/// local version; shows the progress bar unless the check is skipped.
+UpdatePlan PrepareUpdateCheck(UpdateHost& host);
+/// Step 2 (on any thread; blocks it): CheckForUpdate into the program directory, writing the
+/// version log once the version file is read. Touches no window.
+UpdateResult TransferUpdate(IdFtp& ftp, const UpdatePlan& plan);
+/// Step 3 (on the window thread): the update log, then either a message when the check failed and
+/// the ready indicator, or the hand-off: the message, the installer's start and the end of the run.
+/// Gives the outcome, Failed also when an installer's log line cannot be written.
+UpdateOutcome FinishUpdateCheck(UpdateHost& host, const UpdatePlan& plan, const UpdateResult& result);
+/// The three steps in a row on the calling thread, which waits for the transfer (for a caller with
+/// no window, and tests). The bar runs step 2 on an UpdateCheckWorker.
+UpdateOutcome RunUpdateCheck(UpdateHost& host, IdFtp& ftp);
 
 /// The FTP port text as an integer by the update settings' rules: an optional sign, decimal
 /// digits, or hexadecimal after "$" or "0x"; throws Error for anything else.
 int ToPortNumber(const QString& text);
 
 } // namespace kovalt
+
+Q_DECLARE_METATYPE(kovalt::UpdateOutcome)

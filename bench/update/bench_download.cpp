@@ -22,7 +22,7 @@ namespace {
 constexpr qint64 kSize = 50 * 1024 * 1024;
 constexpr int kRounds = 9;
 
-// Does what the bar's handler does: one progress step, then pending events.
+// Does what the bar does with each progress signal of its worker: one progress step.
 class BenchHost : public kovalt::UpdateHost {
 public:
     int position = 0;
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     int events = 0;
     ftp.OnWork = [&](kovalt::WorkMode, qint64) {
         ++events;
-        kovalt::IdFTP1Work(host);
+        kovalt::StepUpdateProgress(host);
     };
     const QString target = local.path() + QStringLiteral("/setupkovalt05.exe");
 

@@ -140,7 +140,7 @@ private slots:
         host.dir = site.programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("A"));
+        QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Install);
         QCOMPARE(FileBytes(site.at(QStringLiteral("setupkovalt05.exe"))), installer);
         QCOMPARE(FileBytes(site.at(QStringLiteral("setupkovalt05.sig"))), signature);
     }

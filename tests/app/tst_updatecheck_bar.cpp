@@ -11,6 +11,7 @@
 #include "util/ini.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QTest>
@@ -247,6 +248,81 @@ private slots:
                  qPrintable(log.lines[0]));
         QTest::qWait(500);
         QVERIFY(!QFile::exists(dump));
+    }
+
+    // The check's transfer waits on its worker: the timer's handler has returned long before the
+    // check ends, and the window thread runs other work (a timer that keeps firing) meanwhile,
+    // with nothing pumping events inside a handler.
+    void slowTransfer_leavesTheWindowThreadFree()
+    {
+        QVERIFY(site->publishData("newer.ver"));
+        QVERIFY(site->publish("setupkovalt05.exe", "installer"));
+        FtpFixture server(site->server.path(), site->serverLog(), {"--delay-login", "2"});
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site->writeIni(server.port()));
+        MessageBox::setNextAnswer(MessageBox::ResultOk);
+
+        auto bar = makeBar();
+        TForm3* b = bar.get();
+        // Connected after Timer1Timer, so it runs once that handler has returned.
+        bool handlerReturned = false;
+        connect(b->Timer1, &QTimer::timeout, b, [&] { handlerReturned = true; });
+        int ticksWhileChecking = 0;
+        bool returnedBeforeTick = true;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, b, [&] {
+            if (!b->Checking())
+                return;
+            ++ticksWhileChecking;
+            returnedBeforeTick = returnedBeforeTick && handlerReturned;
+        });
+        ticker.start(50);
+        bar->show();
+        QTRY_VERIFY_WITH_TIMEOUT(ticksWhileChecking > 0 && !b->Checking(), 30000);
+        ticker.stop();
+        QVERIFY2(ticksWhileChecking >= 10, qPrintable(QString::number(ticksWhileChecking)));
+        QVERIFY(returnedBeforeTick);
+        QVERIFY(server.commands("RETR").contains("RETR setupkovalt05.ver"));
+    }
+
+    // A close, or the bar's end, while the installer trickles in: the transfer is aborted at once,
+    // nothing is shown, kept or started.
+    void closeDuringTheTransfer_endsPromptlyWithNoMessage_data()
+    {
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("bar destroyed") << true;
+    }
+
+    void closeDuringTheTransfer_endsPromptlyWithNoMessage()
+    {
+        QFETCH(bool, destroy);
+        QVERIFY(site->publishData("newer.ver"));
+        QVERIFY(site->publish("setupkovalt05.exe", QByteArray(64 * 1024, 'x')));
+        FtpFixture server(site->server.path(), site->serverLog(), {"--trickle-retr", "setupkovalt05.exe"});
+        QVERIFY2(server.ok(), qPrintable(server.error()));
+        QVERIFY(site->writeIni(server.port()));
+
+        auto bar = makeBar();
+        bar->show();
+        QTRY_VERIFY_WITH_TIMEOUT(server.commands("RETR").contains("RETR setupkovalt05.exe"), 20000);
+        QVERIFY(bar->Checking());
+        QElapsedTimer clock;
+        clock.start();
+        if (destroy) {
+            bar.reset();
+        } else {
+            bar->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!bar->UpdateCheck1.Running(), 20000);
+            QCOMPARE(bar->State(), TForm3::RunState::Ending);
+        }
+        // The trickle alone would take the transfer's whole deadline, over ten seconds.
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(300);
+        QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(texts().join('\n')));
+        QVERIFY(!QFile::exists(site->at("setupkovalt05.exe")));
+        QVERIFY(!QFile::exists(site->at("setupkovalt05.exe.part")));
+        QVERIFY(!QFile::exists(site->at("updlog")));
     }
 
     void slowCheck_keepsTheBarAnsweringAndSurvivesAClose()

@@ -108,6 +108,9 @@ private slots:
         QFETCH(QString, waitVerb);
         QFETCH(bool, notice);
         QFETCH(QByteArray, report);
+        // The transfer runs on a worker and a fast server's check can be over between two ticks of
+        // the watch; a login answered late makes every row wait for its server while it is watched.
+        serverArgs << "--delay-login" << "0.3";
 
         if (!published.isEmpty()) QVERIFY(site->publishData(published));
         QVERIFY(site->publish(kExe, AwkwardBytes(4000)));
@@ -206,7 +209,7 @@ private slots:
         host.dir = site->programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), outcome);
+        QCOMPARE(kovalt::OutcomeCode(kovalt::RunUpdateCheck(host, ftp)), outcome);
 
         QCOMPARE(ReadAll(site->at("verze.log")), report);
         QVERIFY(!ftp.Connected());
@@ -343,7 +346,7 @@ private slots:
         host.Attach(ftp);
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), outcome);
+        QCOMPARE(kovalt::OutcomeCode(kovalt::RunUpdateCheck(host, ftp)), outcome);
         const qint64 took = timer.elapsed();
 
         QVERIFY(!QFile::exists(site->at(kVer + ".part")));
@@ -400,7 +403,7 @@ private slots:
         host.dir = site->programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("E"));
+        QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Failed);
         QCOMPARE(host.events, EndE());
         QVERIFY(!QFile::exists(site->at(kExe)));
         QVERIFY(!QFile::exists(site->at(kExe + ".part")));

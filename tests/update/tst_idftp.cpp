@@ -7,6 +7,9 @@
 #include "util/error.h"
 
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 #include <QtTest>
 
 using namespace updatetest;
@@ -19,7 +22,8 @@ private slots:
     void library_loadedByTheFirstConnectionOnly();
     void loader_namesMissingFileOrFunction_data();
     void loader_namesMissingFileOrFunction();
-    void connect_keepsCallerResponsiveWhileWaiting();
+    void connect_blocksOnlyItsOwnThread();
+    void abort_fromAnotherThreadEndsTheWaitSoon();
     void session_usesOneControlConnectionAndOneCwd();
     void get_binaryIsByteForByteTextUsesTypeA();
     void get_refusesExistingLocalFile();
@@ -80,7 +84,9 @@ void TestIdFtp::loader_namesMissingFileOrFunction() {
     QVERIFY(!lib.easy_init);
 }
 
-void TestIdFtp::connect_keepsCallerResponsiveWhileWaiting() {
+// The client waits on the thread that calls it, and only there: a window that runs it on a worker
+// keeps handling its events, and the work events come on the worker.
+void TestIdFtp::connect_blocksOnlyItsOwnThread() {
     UpdateSite site;
     QVERIFY(site.prepare());
     FtpFixture server(site.server.path(), site.serverLog(), {QStringLiteral("--delay-login"), QStringLiteral("1.0")});
@@ -88,17 +94,82 @@ void TestIdFtp::connect_keepsCallerResponsiveWhileWaiting() {
 
     kovalt::IdFtp ftp;
     Configure(ftp, server.port());
+    std::atomic<int> workOnCaller{0}, workElsewhere{0};
+    std::atomic<std::thread::id> caller;
+    ftp.OnWork = [&](kovalt::WorkMode, qint64) {
+        (std::this_thread::get_id() == caller.load() ? workOnCaller : workElsewhere)++;
+    };
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(20);
     QElapsedTimer clock;
     clock.start();
-    ftp.Connect();
-    QVERIFY(clock.elapsed() >= 900);
+    std::atomic<bool> done{false};
+    std::atomic<qint64> took{0};
+    QString failure;
+    std::thread worker([&] {
+        caller = std::this_thread::get_id();
+        try {
+            ftp.Connect();
+        } catch (const kovalt::Error& e) {
+            failure = e.message();
+        }
+        took = clock.elapsed();
+        done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    worker.join();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY(took >= 900);
     QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY(workOnCaller > 0);
+    QCOMPARE(workElsewhere.load(), 0);
     QVERIFY(ftp.Connected());
     ftp.Disconnect();
+    QVERIFY(!ftp.Connected());
+
+    // On the calling thread, nothing else runs while it waits: the call blocks.
+    ftp.OnWork = nullptr;
+    ticks = 0;
+    clock.restart();
+    ftp.Connect();
+    QVERIFY(clock.elapsed() >= 900);
+    QCOMPARE(ticks, 0);
+    ftp.Disconnect();
+}
+
+// Abort is the one call for another thread: a worker waiting for a server that does not answer
+// gives up soon after it, with no QUIT to wait for.
+void TestIdFtp::abort_fromAnotherThreadEndsTheWaitSoon() {
+    UpdateSite site;
+    QVERIFY(site.prepare());
+    FtpFixture server(site.server.path(), site.serverLog(), {QStringLiteral("--delay-login"), QStringLiteral("20")});
+    QVERIFY2(server.ok(), qPrintable(server.error()));
+
+    kovalt::IdFtp ftp;
+    Configure(ftp, server.port());
+    std::atomic<bool> done{false};
+    QString failure;
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> took{0};
+    std::thread worker([&] {
+        try {
+            ftp.Connect();
+        } catch (const kovalt::Error& e) {
+            failure = e.message();
+        }
+        took = clock.elapsed();
+        done = true;
+    });
+    QTest::qWait(500);
+    QVERIFY(!done);
+    ftp.Abort();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    worker.join();
+    QVERIFY2(!failure.isEmpty(), "the aborted call succeeded");
+    QVERIFY2(took < 10000, qPrintable(QString::number(took)));
     QVERIFY(!ftp.Connected());
 }
 

@@ -152,7 +152,7 @@ private slots:
         host.dir = site.programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), outcome);
+        QCOMPARE(kovalt::OutcomeCode(kovalt::RunUpdateCheck(host, ftp)), outcome);
 
         const bool handedOff = outcome == QStringLiteral("A");
         QCOMPARE(host.events, handedOff ? EndA(site.programDir()) : EndE(logReason));
@@ -211,7 +211,7 @@ private slots:
         host.dir = site.programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("A"));
+        QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Install);
         QCOMPARE(host.events, EndA(site.programDir()));
         QCOMPARE(ReadAll(site.at(kExe)), installer);
     }
@@ -230,7 +230,7 @@ private slots:
         host.dir = site.programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("N"));
+        QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::NoUpdate);
         QCOMPARE(server.commands(QStringLiteral("RETR")), QStringList{QStringLiteral("RETR setupkovalt05.ver")});
         QVERIFY(!QFile::exists(site.at(QStringLiteral("updlog"))));
     }
@@ -252,7 +252,7 @@ private slots:
         host.dir = site.programDir();
         kovalt::IdFtp ftp;
         host.Attach(ftp);
-        QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("E"));
+        QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Failed);
         const kovalt::TextFile after = kovalt::ReadTextFile(logPath);
         QCOMPARE(after.encoding, before.encoding);
         QCOMPARE(after.lines.mid(0, before.lines.size()), before.lines);

@@ -85,7 +85,7 @@ void TestUpdateCheck::developerMarker_makesNoConnectionAndWritesNothing() {
     host.dir = site.programDir();
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("N"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::NoUpdate);
 
     QCOMPARE(host.events, (QStringList{QStringLiteral("progress hidden"), QStringLiteral("ready")}));
     QCOMPARE(site.files(), before);
@@ -144,7 +144,7 @@ void TestUpdateCheck::failure_showsErrorOnceThenReady() {
     host.dir = site.programDir();
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("E"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Failed);
 
     QCOMPARE(host.events, EndE());
     QCOMPARE(ReadAll(site.at(QStringLiteral("verze.log"))), oldReport);
@@ -200,7 +200,7 @@ void TestUpdateCheck::versionFile_decidesOutcomeAndReport() {
     host.dir = site.programDir();
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), outcome);
+    QCOMPARE(kovalt::OutcomeCode(kovalt::RunUpdateCheck(host, ftp)), outcome);
 
     QCOMPARE(host.events, outcome == QStringLiteral("A") ? EndA(site.programDir()) : EndN());
     QCOMPARE(ReadAll(site.at(QStringLiteral("verze.log"))), report);
@@ -256,7 +256,7 @@ void TestUpdateCheck::handOff_downloadsLogsStartsInstallerAndEnds() {
     host.realStart = true;
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("A"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Install);
 
     QCOMPARE(host.events, EndA(site.programDir()));
     QCOMPARE(ReadAll(site.at(kExe)), installer);
@@ -321,7 +321,7 @@ void TestUpdateCheck::dataConnection_followsFTPpassive() {
     host.dir = site.programDir();
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("N"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::NoUpdate);
     QCOMPARE(ReadAll(site.at(QStringLiteral("verze.log"))), Report(kLocal));
 
     const int activeCommands =
@@ -348,7 +348,7 @@ void TestUpdateCheck::staleLocalFiles_deletedBeforeDownloads() {
     host.dir = site.programDir();
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("A"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Install);
     QCOMPARE(kovalt::ReadTextFile(site.at(kVer)).lines,
              kovalt::ReadTextFile(DataFile(QStringLiteral("newer.ver"))).lines);
     QCOMPARE(ReadAll(site.at(kExe)), installer);
@@ -373,7 +373,7 @@ void TestUpdateCheck::versionTransferDroppedHalfway_leavesNoFile() {
     host.dir = site.programDir();
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("N"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::NoUpdate);
 
     QCOMPARE(host.events, EndN());
     QVERIFY(!QFile::exists(site.at(kVer)));
@@ -409,7 +409,7 @@ void TestUpdateCheck::installerTransferFault_givesErrorAndStartsNothing() {
     host.dir = site.programDir();
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("E"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Failed);
 
     QCOMPARE(host.events, EndE());
     QCOMPARE(site.files(), (QStringList{QStringLiteral("kovalt05.exe"), QStringLiteral("kovalt05.ini"), kVer,
@@ -449,7 +449,7 @@ void TestUpdateCheck::stalledTransfer_givesErrorDeletesThePartAndEndsReady() {
     host.Attach(ftp);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("E"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Failed);
     QVERIFY2(timer.elapsed() >= 1500, qPrintable(QString::number(timer.elapsed())));
 
     QCOMPARE(host.events, EndE());
@@ -463,7 +463,7 @@ void TestUpdateCheck::progressPosition_runsOneToHundredAndRound() {
     TestHost host;
     QList<int> seen;
     for (int i = 0; i < 205; ++i) {
-        kovalt::IdFTP1Work(host);
+        kovalt::StepUpdateProgress(host);
         seen.append(host.position);
     }
     QList<int> expected;
@@ -471,7 +471,6 @@ void TestUpdateCheck::progressPosition_runsOneToHundredAndRound() {
         expected.append(i % 100 + 1);
     QCOMPARE(seen, expected);
     QCOMPARE(host.maxPosition, 100);
-    QCOMPARE(host.messagePumps, 205);
 }
 
 // The installer that starts is the file that was downloaded, by its full path: a program of the
@@ -506,7 +505,7 @@ void TestUpdateCheck::handOff_startsTheDownloadedFileByItsFullPath() {
     host.realStart = true;
     kovalt::IdFtp ftp;
     host.Attach(ftp);
-    QCOMPARE(kovalt::KontrolaNV(host, ftp), QStringLiteral("A"));
+    QCOMPARE(kovalt::RunUpdateCheck(host, ftp), kovalt::UpdateOutcome::Install);
     QCOMPARE(host.startedFile, site.at(kExe));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dump), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(ReadAll(dump).count('\n') >= 3, 5000);

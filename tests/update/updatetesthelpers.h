@@ -87,13 +87,8 @@ public:
     int position = 0;
     int maxPosition = 0;
     int workCalls = 0;
-    int messagePumps = 0;
     bool workOffThread = false;
 
-    void ProcessMessages() override {
-        ++messagePumps;
-        QCoreApplication::processEvents();
-    }
     void SetProgressVisible(bool visible) override {
         events << (visible ? QStringLiteral("progress shown") : QStringLiteral("progress hidden"));
     }
@@ -123,7 +118,7 @@ public:
         ftp.OnWork = [this](kovalt::WorkMode, qint64) {
             ++workCalls;
             if (QThread::currentThread() != QCoreApplication::instance()->thread()) workOffThread = true;
-            kovalt::IdFTP1Work(*this);
+            kovalt::StepUpdateProgress(*this);
         };
     }
 };
