@@ -46,16 +46,6 @@ public:
     explicit TForm3(QWidget* parent = nullptr);
     ~TForm3() override;
 
-    // Fixed controls; their object names are these names.
-    QFrame* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    kovalt::Picture* JvImage1 = nullptr; // ready indicator
-    kovalt::Picture* JvImage2 = nullptr; // close
-    kovalt::Picture* JvImage3 = nullptr; // scroll up
-    kovalt::Picture* JvImage4 = nullptr; // scroll down
-    kovalt::Picture* JvImage5 = nullptr; // minimise
-    QProgressBar* JvProgressBar1 = nullptr;
-    QTimer* Timer1 = nullptr;
     kovalt::PlacementStore FormStorage1;
     /// The column of tiles: the data of every slot and the controls that show it.
     kovalt::TileColumn Tiles;
@@ -197,6 +187,19 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
+    friend class BarUpdateHost;
+
+    // Fixed controls; their object names are these names (tests and assistive tools find them so).
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    kovalt::Picture* JvImage1 = nullptr; // ready indicator
+    kovalt::Picture* JvImage2 = nullptr; // close
+    kovalt::Picture* JvImage3 = nullptr; // scroll up
+    kovalt::Picture* JvImage4 = nullptr; // scroll down
+    kovalt::Picture* JvImage5 = nullptr; // minimise
+    QProgressBar* JvProgressBar1 = nullptr;
+    QTimer* Timer1 = nullptr;
+
     void BuildControls();
     void TestConEnded(bool connected);
     void UpdateCheckFinished(const kovalt::UpdateResult& result);

@@ -178,9 +178,9 @@ QAccessibleInterface* BarAccessible(const QString& className, QObject* object)
                                      indicator ? QAccessible::Graphic : QAccessible::Button);
     }
     // The bar's body holds its title and its pictures.
-    if (const auto* bar = qobject_cast<TForm3*>(static_cast<QWidget*>(object)->window());
-        bar && object == bar->Panel1)
-        return new QAccessibleWidget(bar->Panel1, QAccessible::Pane);
+    if (object->objectName() == QLatin1String("Panel1") &&
+        qobject_cast<TForm3*>(static_cast<QWidget*>(object)->window()) == object->parent())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
     if (className == QLatin1String("TForm3"))
         return new BarWindowAccessible(static_cast<QWidget*>(object));
     return nullptr;

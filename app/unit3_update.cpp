@@ -10,12 +10,10 @@
 #include <QPointer>
 #include <QProgressBar>
 
-namespace {
-
 // What the check does to the bar. Once the bar is closing, nothing more is shown or started.
-class BarHost : public kovalt::UpdateHost {
+class BarUpdateHost : public kovalt::UpdateHost {
 public:
-    explicit BarHost(TForm3* bar) : m_bar(bar) {}
+    explicit BarUpdateHost(TForm3* bar) : m_bar(bar) {}
 
     void SetProgressVisible(bool visible) override { m_bar->JvProgressBar1->setVisible(visible); }
     int ProgressPosition() const override { return m_bar->JvProgressBar1->value(); }
@@ -44,6 +42,8 @@ public:
 private:
     TForm3* m_bar;
 };
+
+namespace {
 
 // A close request while the check waits for the server makes its transfer end soon.
 class CloseWatch : public QObject {
@@ -74,7 +74,7 @@ void TForm3::KontrolaNV()
     // Timer1 is stopped before this runs; a check that is running is not started again.
     if (Ending() || UpdateCheck1.Running())
         return;
-    BarHost host(this);
+    BarUpdateHost host(this);
     m_updatePlan = kovalt::PrepareUpdateCheck(host);
     if (m_updatePlan.skip) {
         UpdateCheckFinished(kovalt::UpdateResult{});
@@ -95,12 +95,12 @@ void TForm3::UpdateCheckFinished(const kovalt::UpdateResult& result)
 {
     // The finishing step shows the ready indicator (the state becomes Ready) or hands over to the
     // installer (the run ends).
-    BarHost host(this);
+    BarUpdateHost host(this);
     kovalt::FinishUpdateCheck(host, m_updatePlan, result);
 }
 
 void TForm3::IdFTP1Work()
 {
-    BarHost host(this);
+    BarUpdateHost host(this);
     kovalt::StepUpdateProgress(host);
 }

@@ -38,7 +38,7 @@ void ReportFailure(const QString& message)
 // (X11 without a window manager) it moves the bar with the pointer itself.
 class BarMover : public QObject {
 public:
-    explicit BarMover(TForm3* bar) : QObject(bar), m_bar(bar), m_label(bar->Label1)
+    BarMover(TForm3* bar, QLabel* label) : QObject(bar), m_bar(bar), m_label(label)
     {
         setObjectName(QLatin1String(moverName));
         m_settle.setSingleShot(true);
@@ -199,7 +199,7 @@ void StartMove(TForm3* bar)
 
 void TForm3::ConnectWindowEvents()
 {
-    auto* mover = new BarMover(this);
+    auto* mover = new BarMover(this, Label1);
     Label1->installEventFilter(mover);
     new MapWatch(this);
 #ifndef QT_NO_SESSIONMANAGER

@@ -14,6 +14,7 @@
 
 #include "app/notice.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "modules/tilelist.h"
 #include "servers/mariadblib.h"
@@ -95,7 +96,7 @@ std::unique_ptr<TForm3> ServerBar(const QString& dir) {
     bar->FormStorage1 = kovalt::PlacementStore(dir + u'/', QStringLiteral("kovalt05.exe"));
     bar->SetArguments({QStringLiteral("kovalt05.exe"), QStringLiteral("/V")});
     bar->SetControlKeyProbe([] { return false; });
-    bar->Timer1->setInterval(1);
+    barcontrols::Timer1(bar)->setInterval(1);
     return bar;
 }
 

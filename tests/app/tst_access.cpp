@@ -4,6 +4,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "servers/mariadbinfo.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/icons.h"
@@ -148,7 +149,7 @@ private:
         bar->SetArguments(arguments);
         bar->SetControlKeyProbe([] { return false; });
         // The update check stays out of the way; tests open the gate themselves.
-        bar->Timer1->setInterval(600000);
+        barcontrols::Timer1(bar)->setInterval(600000);
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         bar->activateWindow();
@@ -278,8 +279,8 @@ private slots:
             QCOMPARE(tiles.data[j].top, shown ? 20 + (j - first) * 47 : 0);
             QCOMPARE(tiles.controls[j].panel->hasFocus(), j == focus);
         }
-        QCOMPARE(bar->JvImage3->isHidden(), first == 1);
-        QCOMPARE(bar->JvImage4->isHidden(), first == 6);
+        QCOMPARE(barcontrols::JvImage3(bar)->isHidden(), first == 1);
+        QCOMPARE(barcontrols::JvImage4(bar)->isHidden(), first == 6);
         // Focus moves start nothing.
         QTest::qWait(100);
         QVERIFY(!QFile::exists(dumpFile()));
@@ -545,12 +546,12 @@ private slots:
             bool shown;
         };
         const Control controls[] = {
-            {bar->JvImage1, QAccessible::Graphic, "Připraveno", false},
-            {bar->JvImage2, QAccessible::Button, "Zavřít", true},
-            {bar->JvImage3, QAccessible::Button, "Posunout nahoru", false},
-            {bar->JvImage4, QAccessible::Button, "Posunout dolů", true},
-            {bar->JvImage5, QAccessible::Button, "Minimalizovat", true},
-            {bar->JvProgressBar1, QAccessible::ProgressBar, "Kontrola aktualizací", false},
+            {barcontrols::JvImage1(bar), QAccessible::Graphic, "Připraveno", false},
+            {barcontrols::JvImage2(bar), QAccessible::Button, "Zavřít", true},
+            {barcontrols::JvImage3(bar), QAccessible::Button, "Posunout nahoru", false},
+            {barcontrols::JvImage4(bar), QAccessible::Button, "Posunout dolů", true},
+            {barcontrols::JvImage5(bar), QAccessible::Button, "Minimalizovat", true},
+            {barcontrols::JvProgressBar1(bar), QAccessible::ProgressBar, "Kontrola aktualizací", false},
         };
         for (const Control& c : controls) {
             QAccessibleInterface* iface = a11y(c.widget);
@@ -563,13 +564,13 @@ private slots:
             QCOMPARE(presses, c.role == QAccessible::Button);
         }
         // The progress bar tells its value and takes none from outside.
-        QAccessibleValueInterface* progress = a11y(bar->JvProgressBar1)->valueInterface();
+        QAccessibleValueInterface* progress = a11y(barcontrols::JvProgressBar1(bar))->valueInterface();
         QVERIFY(progress);
         progress->setCurrentValue(50);
-        QCOMPARE(bar->JvProgressBar1->value(), 0);
+        QCOMPARE(barcontrols::JvProgressBar1(bar)->value(), 0);
         // The ready indicator shows only when ready; scrolling exposes the next tile.
         bar->ShowReadyIndicator();
-        QVERIFY(!a11y(bar->JvImage1)->state().invisible);
+        QVERIFY(!a11y(barcontrols::JvImage1(bar))->state().invisible);
         press("End");
         QVERIFY(!a11y(tiles.controls[25].panel)->state().invisible);
         QVERIFY(a11y(tiles.controls[1].panel)->state().invisible);
@@ -620,7 +621,7 @@ private slots:
             QCOMPARE(bool(tile->state().checked), j == 2);
             QVERIFY(!tile->state().disabled);
         }
-        QVERIFY(!a11y(bar->JvProgressBar1)->state().invisible);
+        QVERIFY(!a11y(barcontrols::JvProgressBar1(bar))->state().invisible);
     }
 
     void pressActions_doWhatEnterAndTheClicksDo()
@@ -630,7 +631,7 @@ private slots:
         const QString pressName = QAccessibleActionInterface::pressAction();
         // Gated like the panel's click and the pictures' clicks.
         a11y(tiles.controls[3].panel)->actionInterface()->doAction(pressName);
-        a11y(bar->JvImage5)->actionInterface()->doAction(pressName);
+        a11y(barcontrols::JvImage5(bar))->actionInterface()->doAction(pressName);
         QTest::qWait(300);
         QVERIFY(!QFile::exists(dumpFile()));
         QVERIFY(!bar->isMinimized());
@@ -643,7 +644,7 @@ private slots:
         QCOMPARE(dump().mid(2), QStringList{"tile 3"});
         QVERIFY(bar->isMinimized());
         bar->showNormal();
-        a11y(bar->JvImage2)->actionInterface()->doAction(pressName);
+        a11y(barcontrols::JvImage2(bar))->actionInterface()->doAction(pressName);
         QVERIFY(bar->Ending());
     }
 

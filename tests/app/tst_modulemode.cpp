@@ -2,6 +2,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "servers/mariadbinfo.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/icons.h"
@@ -83,7 +84,7 @@ private:
         bar->SetArguments({"kovalt05.exe"});
         bar->SetControlKeyProbe([] { return false; });
         // The update check stays out of the way; tests open the gate themselves.
-        bar->Timer1->setInterval(600000);
+        barcontrols::Timer1(bar)->setInterval(600000);
         return bar;
     }
 
@@ -136,8 +137,8 @@ private slots:
         QCOMPARE(tiles.data.view.Last, 20);
         QCOMPARE(bar->size(), QSize(230, 975));
         QCOMPARE(bar->y(), 52);
-        QVERIFY(bar->JvImage3->isHidden());
-        QVERIFY(!bar->JvImage4->isHidden());
+        QVERIFY(barcontrols::JvImage3(bar)->isHidden());
+        QVERIFY(!barcontrols::JvImage4(bar)->isHidden());
         for (int j = 1; j <= 25; ++j) {
             kovalt::GradientPanel* panel = tiles.controls[j].panel;
             QVERIFY(panel);
@@ -153,7 +154,7 @@ private slots:
         // The icons' scratch files are gone once the column is built.
         QVERIFY(!QFile::exists(dir->filePath("icn.ico")));
         QVERIFY(!QFile::exists(dir->filePath("icn.bmp")));
-        QVERIFY(bar->Timer1->isActive());
+        QVERIFY(barcontrols::Timer1(bar)->isActive());
     }
 
     void startup_showsWithTheFirstTileWhereAndAsTheFilledBarWillBe_data()
@@ -250,8 +251,8 @@ private slots:
         const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.data.view.First, first);
         QCOMPARE(tiles.data.view.Last, last);
-        QCOMPARE(bar->JvImage3->isHidden(), !upArrow);
-        QCOMPARE(bar->JvImage4->isHidden(), !downArrow);
+        QCOMPARE(barcontrols::JvImage3(bar)->isHidden(), !upArrow);
+        QCOMPARE(barcontrols::JvImage4(bar)->isHidden(), !downArrow);
         for (int j = 1; j <= 25; ++j) {
             const bool shown = j >= first && j <= last;
             QCOMPARE(tiles.controls[j].panel->parentWidget() == bar.get(), shown);
@@ -286,19 +287,19 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         bar->ShowReadyIndicator();
-        QVERIFY(bar->JvImage4->isVisible());
-        const QRect arrow = bar->JvImage4->geometry();
-        const QRect ready = bar->JvImage1->geometry();
+        QVERIFY(barcontrols::JvImage4(bar)->isVisible());
+        const QRect arrow = barcontrols::JvImage4(bar)->geometry();
+        const QRect ready = barcontrols::JvImage1(bar)->geometry();
         QVERIFY2(!arrow.intersects(ready), qPrintable(QStringLiteral("arrow %1,%2 %3 wide, ready %4,%5 %6 wide")
                                                           .arg(arrow.x()).arg(arrow.y()).arg(arrow.width())
                                                           .arg(ready.x()).arg(ready.y()).arg(ready.width())));
         // Both at the panel's foot, the indicator wholly on the panel.
         QCOMPARE(ready.top(), arrow.top());
-        QVERIFY(QRect(QPoint(0, 0), bar->Panel1->size()).contains(ready));
+        QVERIFY(QRect(QPoint(0, 0), barcontrols::Panel1(bar)->size()).contains(ready));
         // A scroll step leaves them apart.
         bar->JvImage4Click();
         QCOMPARE(bar->Tiles.data.view.First, 2);
-        QVERIFY(!bar->JvImage4->geometry().intersects(bar->JvImage1->geometry()));
+        QVERIFY(!barcontrols::JvImage4(bar)->geometry().intersects(barcontrols::JvImage1(bar)->geometry()));
     }
 
     void longModuleName_endsWithEllipsisAndShowsWholeAsTooltip()
@@ -333,8 +334,8 @@ private slots:
         QCOMPARE(tiles.data.view.First, 1);
         QCOMPARE(tiles.data.view.Last, 0);
         QCOMPARE(bar->height(), 47);
-        QVERIFY(bar->JvImage3->isHidden());
-        QVERIFY(bar->JvImage4->isHidden());
+        QVERIFY(barcontrols::JvImage3(bar)->isHidden());
+        QVERIFY(barcontrols::JvImage4(bar)->isHidden());
         bar->PosunDolu();
         bar->PosunNahoru();
         QCOMPARE(tiles.data.view.First, 1);
@@ -359,16 +360,16 @@ private slots:
         QCOMPARE(bar->Tiles.data.view.Count, 0);
         // As wide as a bar of 32-pixel icons, as high as the bar before its first tile.
         QCOMPARE(bar->size(), QSize(230, 47));
-        const QRect panel = bar->Panel1->geometry();
+        const QRect panel = barcontrols::Panel1(bar)->geometry();
         QVERIFY(panel.width() > 0);
-        for (QWidget* control : {static_cast<QWidget*>(bar->Label1), static_cast<QWidget*>(bar->JvImage2),
-                                 static_cast<QWidget*>(bar->JvImage5)}) {
+        for (QWidget* control : {static_cast<QWidget*>(barcontrols::Label1(bar)), static_cast<QWidget*>(barcontrols::JvImage2(bar)),
+                                 static_cast<QWidget*>(barcontrols::JvImage5(bar))}) {
             QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
             QVERIFY2(control->width() > 0 && QRect(QPoint(0, 0), panel.size()).contains(control->geometry()),
                      qPrintable(control->objectName()));
         }
         bar->ShowReadyIndicator();
-        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
     }
 
@@ -388,7 +389,7 @@ private slots:
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->isVisible());
-        QVERIFY(!bar->Timer1->isActive());
+        QVERIFY(!barcontrols::Timer1(bar)->isActive());
         QCOMPARE(bar->Tiles.data.view.Count, 0);
         // The close sequence saved the placement.
         QCOMPARE(kovalt::IniFileReadInt(dir->filePath("kovalt05.ini"), "TForm3", "FormVersion", -1), 0);

@@ -1,5 +1,6 @@
 #include "app/notice.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/icons.h"
 #include "modules/modulelist.h"
@@ -110,7 +111,7 @@ private:
         bar->Tiles.data.view.Connected = true;
         bar->NaplnExe();
         QTRY_VERIFY(!bar->Building());
-        bar->Timer1->stop();
+        barcontrols::Timer1(bar)->stop();
     }
 
     void drop(int s, int d) { bar->Panel1DragDrop(bar->Tiles.controls[d].caption, bar->Tiles.controls[s].caption); }
@@ -322,7 +323,7 @@ private slots:
             {"the same caption", tiles.controls[3].caption, true},
             {"a tile panel", tiles.controls[1].panel, false},
             {"a tile picture", tiles.controls[1].image, false},
-            {"the title", bar->Label1, false},
+            {"the title", barcontrols::Label1(bar), false},
             {"a caption of no tile", &stray, false},
             {"nothing", nullptr, false},
         };

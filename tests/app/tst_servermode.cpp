@@ -1,6 +1,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "servers/mariadbinfo.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/servertile.h"
@@ -111,7 +112,7 @@ private:
         bar->FormStorage1 = kovalt::PlacementStore(dir->path() + "/", "kovalt05.exe");
         bar->SetArguments({"kovalt05.exe", "/V"});
         bar->SetControlKeyProbe([] { return false; });
-        bar->Timer1->setInterval(readyAfterMs);
+        barcontrols::Timer1(bar)->setInterval(readyAfterMs);
         return bar;
     }
 
@@ -249,10 +250,10 @@ private slots:
         QCOMPARE(tiles.data[3].top, -1);
         QCOMPARE(bar->pos(), QPoint(0, 10));
         QCOMPARE(bar->height(), 2 * 47 + 35);
-        QVERIFY(bar->JvImage3->isHidden());
-        QVERIFY(bar->JvImage4->isHidden());
-        QVERIFY(!bar->JvProgressBar1->isHidden());
-        QVERIFY(bar->Timer1->isActive());
+        QVERIFY(barcontrols::JvImage3(bar)->isHidden());
+        QVERIFY(barcontrols::JvImage4(bar)->isHidden());
+        QVERIFY(!barcontrols::JvProgressBar1(bar)->isHidden());
+        QVERIFY(barcontrols::Timer1(bar)->isActive());
         QVERIFY(bar->isVisible());
         QCOMPARE(bar->LogonLines.size(), 13);
         QCOMPARE(bar->SettingsLines.size(), 19);
@@ -362,8 +363,8 @@ private slots:
         }
         QCOMPARE(tiles.data[count + 1].top, -1);
         QCOMPARE(bar->height(), 47 * (last - first + 1) + 35);
-        QCOMPARE(bar->JvImage3->isHidden(), first == 1);
-        QCOMPARE(bar->JvImage4->isHidden(), last == count);
+        QCOMPARE(barcontrols::JvImage3(bar)->isHidden(), first == 1);
+        QCOMPARE(barcontrols::JvImage4(bar)->isHidden(), last == count);
     }
 
     void noServerBlock_noTilesAndTheFormKeepsItsHeight()
@@ -375,9 +376,9 @@ private slots:
         QCOMPARE(bar->Tiles.data.view.First, 1);
         QVERIFY(!bar->Tiles.controls[1].panel);
         QCOMPARE(bar->height(), 47);
-        QVERIFY(bar->JvImage3->isHidden());
-        QVERIFY(bar->JvImage4->isHidden());
-        QVERIFY(bar->Timer1->isActive());
+        QVERIFY(barcontrols::JvImage3(bar)->isHidden());
+        QVERIFY(barcontrols::JvImage4(bar)->isHidden());
+        QVERIFY(barcontrols::Timer1(bar)->isActive());
     }
 
     void unreadableSettingsFile_reachesTheErrorReportWithoutTilesOrUpdateCheck()
@@ -388,8 +389,8 @@ private slots:
         QVERIFY(bar->Tiles.data.view.ServerMode);
         QCOMPARE(bar->Tiles.data.view.Count, 0);
         QVERIFY(!bar->Tiles.controls[1].panel);
-        QVERIFY(!bar->Timer1->isActive());
-        QVERIFY(bar->JvProgressBar1->isHidden());
+        QVERIFY(!barcontrols::Timer1(bar)->isActive());
+        QVERIFY(barcontrols::JvProgressBar1(bar)->isHidden());
     }
 
     void doubleClickBeforeReady_andSingleClicks_doNothing()
@@ -403,8 +404,8 @@ private slots:
         QVERIFY(bar->Tiles.data.view.ServerMode);
         QVERIFY(MessageBox::shown().isEmpty());
 
-        bar->Timer1->setInterval(1);
-        bar->Timer1->start();
+        barcontrols::Timer1(bar)->setInterval(1);
+        barcontrols::Timer1(bar)->start();
         QTRY_VERIFY(bar->Ready());
         QTest::mouseClick(bar->Tiles.controls[2].panel, Qt::LeftButton);
         QTest::mouseClick(bar->Tiles.controls[2].caption, Qt::LeftButton);

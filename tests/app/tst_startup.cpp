@@ -1,6 +1,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
 #include "servers/mariadbinfo.h"
@@ -118,17 +119,17 @@ private slots:
         QCOMPARE(bar->font().family(), QString("Verdana"));
         QCOMPARE(bar->font().pixelSize(), 12);
         QCOMPARE(bar->palette().color(QPalette::WindowText), QColor(Qt::white));
-        QCOMPARE(bar->Panel1->palette().color(QPalette::Window), QColor(183, 255, 183));
-        QCOMPARE(bar->Label1->text(), QString("Kovalt05"));
-        QCOMPARE(bar->Label1->font().family(), QString("Tahoma"));
-        QCOMPARE(bar->Label1->font().pixelSize(), 13);
-        QVERIFY(bar->Label1->font().bold());
-        QCOMPARE(bar->Timer1->interval(), 1000);
-        QVERIFY(!bar->Timer1->isActive());
+        QCOMPARE(barcontrols::Panel1(bar)->palette().color(QPalette::Window), QColor(183, 255, 183));
+        QCOMPARE(barcontrols::Label1(bar)->text(), QString("Kovalt05"));
+        QCOMPARE(barcontrols::Label1(bar)->font().family(), QString("Tahoma"));
+        QCOMPARE(barcontrols::Label1(bar)->font().pixelSize(), 13);
+        QVERIFY(barcontrols::Label1(bar)->font().bold());
+        QCOMPARE(barcontrols::Timer1(bar)->interval(), 1000);
+        QVERIFY(!barcontrols::Timer1(bar)->isActive());
         // FormCreate: the drag threshold and the title cursor.
         QCOMPARE(QApplication::startDragDistance(), 10);
-        QCOMPARE(bar->Label1->cursor().pixmap().size(), QSize(32, 32));
-        QCOMPARE(bar->Label1->cursor().hotSpot(), QPoint(0, 0));
+        QCOMPARE(barcontrols::Label1(bar)->cursor().pixmap().size(), QSize(32, 32));
+        QCOMPARE(barcontrols::Label1(bar)->cursor().hotSpot(), QPoint(0, 0));
     }
 
     void fixedControls_data()
@@ -160,7 +161,7 @@ private slots:
         // The design places; showing fills the column, which sets the bar's width from its tiles.
         QCOMPARE(control->geometry(), rect);
         QCOMPARE(control->isHidden(), !shown);
-        bar->Timer1->setInterval(60000); // keep the ready indicator hidden
+        barcontrols::Timer1(bar)->setInterval(60000); // keep the ready indicator hidden
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         QCOMPARE(control->isHidden(), !shown);
@@ -271,16 +272,16 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         bar->resize(230, 100);
-        QCOMPARE(bar->Panel1->geometry(), QRect(20, 0, 150, 100));
-        QCOMPARE(bar->Label1->geometry(), QRect(17, 1, 88, 16));
-        QCOMPARE(bar->JvImage2->geometry(), QRect(111, 3, 16, 16));
-        QCOMPARE(bar->JvImage5->geometry(), QRect(131, 3, 16, 16));
-        QCOMPARE(bar->JvImage3->geometry(), QRect(3, 3, 16, 16));
+        QCOMPARE(barcontrols::Panel1(bar)->geometry(), QRect(20, 0, 150, 100));
+        QCOMPARE(barcontrols::Label1(bar)->geometry(), QRect(17, 1, 88, 16));
+        QCOMPARE(barcontrols::JvImage2(bar)->geometry(), QRect(111, 3, 16, 16));
+        QCOMPARE(barcontrols::JvImage5(bar)->geometry(), QRect(131, 3, 16, 16));
+        QCOMPARE(barcontrols::JvImage3(bar)->geometry(), QRect(3, 3, 16, 16));
         // Their tops follow Panel1: its height - 20. The ready indicator, anchored to the right,
         // would start at 1, under the down arrow; it starts right of the arrow instead.
-        QCOMPARE(bar->JvImage1->geometry(), QRect(21, 81, 83, 15));
-        QCOMPARE(bar->JvImage4->geometry(), QRect(3, 81, 16, 16));
-        QCOMPARE(bar->JvProgressBar1->geometry(), QRect(25, 72, 93, 10));
+        QCOMPARE(barcontrols::JvImage1(bar)->geometry(), QRect(21, 81, 83, 15));
+        QCOMPARE(barcontrols::JvImage4(bar)->geometry(), QRect(3, 81, 16, 16));
+        QCOMPARE(barcontrols::JvProgressBar1(bar)->geometry(), QRect(25, 72, 93, 10));
     }
 
     void modeSelection_data()
@@ -314,7 +315,7 @@ private slots:
         QCOMPARE(bar->Tiles.data.view.ServerMode, serverMode);
         // Module mode ran the connection test.
         QCOMPARE(bar->Tiles.data.view.Connected, !serverMode);
-        QVERIFY(bar->Timer1->isActive());
+        QVERIFY(barcontrols::Timer1(bar)->isActive());
         QCOMPARE(bar->State(), TForm3::RunState::Waiting);
 
         bar->hide();
@@ -333,7 +334,7 @@ private slots:
         QVERIFY(!bar->Ready());
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
         QVERIFY(clock.elapsed() >= 1000);
-        QVERIFY(!bar->Timer1->isActive());
+        QVERIFY(!barcontrols::Timer1(bar)->isActive());
         QCOMPARE(bar->State(), TForm3::RunState::Ready);
     }
 
@@ -342,17 +343,17 @@ private slots:
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
-        QTest::mouseClick(bar->JvImage5, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage5(bar), Qt::LeftButton);
         QVERIFY(!bar->isMinimized());
-        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
         QVERIFY(bar->isVisible());
         QCOMPARE(stored("AlphaBlendValue"), -12345);
 
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
-        QTest::mouseClick(bar->JvImage5, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage5(bar), Qt::LeftButton);
         QTRY_VERIFY(bar->isMinimized());
         bar->showNormal();
-        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
         QCOMPARE(bar->State(), TForm3::RunState::Ending);
         QCOMPARE(stored("AlphaBlendValue"), 255);
@@ -367,7 +368,7 @@ private slots:
         QVERIFY(!bar->Ready());
         QVERIFY(bar->close());
         QVERIFY(!bar->isVisible());
-        QVERIFY(!bar->Timer1->isActive());
+        QVERIFY(!barcontrols::Timer1(bar)->isActive());
         QCOMPARE(stored("AlphaBlendValue"), 255);
     }
 
@@ -409,7 +410,7 @@ private slots:
         QCOMPARE(notice.buttons, QStringList{"OK"});
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
-        QVERIFY(!bar->Timer1->isActive());
+        QVERIFY(!barcontrols::Timer1(bar)->isActive());
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->isVisible());

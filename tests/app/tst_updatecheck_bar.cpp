@@ -6,6 +6,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "update/signature.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
@@ -92,14 +93,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(checkOver(bar.get()), 30000);
         QCOMPARE(bar->State(), TForm3::RunState::Ready);
         QVERIFY(bar->Ready());
-        QVERIFY(bar->JvProgressBar1->isHidden());
-        QVERIFY(bar->JvProgressBar1->value() >= 1 && bar->JvProgressBar1->value() <= 100);
+        QVERIFY(barcontrols::JvProgressBar1(bar)->isHidden());
+        QVERIFY(barcontrols::JvProgressBar1(bar)->value() >= 1 && barcontrols::JvProgressBar1(bar)->value() <= 100);
         QCOMPARE(texts(), messages);
-        QVERIFY(!bar->Timer1->isActive());
+        QVERIFY(!barcontrols::Timer1(bar)->isActive());
         QVERIFY(bar->isVisible());
         QCOMPARE(server.commands("CONNECT").size(), 1);
         // The gate is open: the close picture closes the bar.
-        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
     }
 
@@ -121,7 +122,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(checkOver(bar.get()), 30000);
         QCOMPARE(bar->State(), TForm3::RunState::Ready);
         QVERIFY(bar->Ready());
-        QVERIFY(bar->JvProgressBar1->isHidden());
+        QVERIFY(barcontrols::JvProgressBar1(bar)->isHidden());
         QCOMPARE(texts(), QStringList{"Kovalt05: " + kErrorText});
         QCOMPARE(server.commands("RETR").last(), QString("RETR setupkovalt05.exe"));
         // Neither the installer nor its partial download is left.
@@ -141,10 +142,10 @@ private slots:
 
         auto bar = makeBar();
         bar->show();
-        QVERIFY(!bar->JvProgressBar1->isHidden()); // server mode shows it while it waits
+        QVERIFY(!barcontrols::JvProgressBar1(bar)->isHidden()); // server mode shows it while it waits
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
         QCOMPARE(bar->State(), TForm3::RunState::Ready);
-        QVERIFY(bar->JvProgressBar1->isHidden());
+        QVERIFY(barcontrols::JvProgressBar1(bar)->isHidden());
         QVERIFY(MessageBox::shown().isEmpty());
         QCOMPARE(site->files(), before);
         QVERIFY(server.commands("CONNECT").isEmpty());
@@ -172,7 +173,7 @@ private slots:
         QCOMPARE(bar->State(), TForm3::RunState::Ending);
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->Ready());
-        QVERIFY(bar->JvProgressBar1->isHidden());
+        QVERIFY(barcontrols::JvProgressBar1(bar)->isHidden());
         QCOMPARE(texts(), QStringList{"Kovalt05: " + kHandOffText});
         QCOMPARE(ReadAll(site->at("setupkovalt05.exe")), ReadAll(qEnvironmentVariable("KOVALT_ARGDUMP")));
         const kovalt::TextFile log = kovalt::ReadTextFile(site->at("updlog/kovalt05.log"));
@@ -266,7 +267,7 @@ private slots:
         TForm3* b = bar.get();
         // Connected after Timer1Timer, so it runs once that handler has returned.
         bool handlerReturned = false;
-        connect(b->Timer1, &QTimer::timeout, b, [&] { handlerReturned = true; });
+        connect(barcontrols::Timer1(b), &QTimer::timeout, b, [&] { handlerReturned = true; });
         int ticksWhileChecking = 0;
         bool returnedBeforeTick = true;
         QTimer ticker;
@@ -342,19 +343,19 @@ private slots:
         // Runs from the check's own waiting, once the server has the connection.
         QTimer::singleShot(1500, b, [&] {
             checkingThen = b->State() == TForm3::RunState::Checking;
-            progressThen = !b->JvProgressBar1->isHidden();
+            progressThen = !barcontrols::JvProgressBar1(b)->isHidden();
             const QPoint global(b->x() + 100, b->y() + 5);
             QWheelEvent ev(QPointF(100, 5), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
                            Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(b, &ev);
             opacityThen = b->Opacity();
             // The gated close picture does nothing; the window system's close does.
-            QTest::mouseClick(b->JvImage2, Qt::LeftButton);
+            QTest::mouseClick(barcontrols::JvImage2(b), Qt::LeftButton);
             stillOpenAfterPicture = b->isVisible();
             b->close();
         });
         bar->show();
-        QTRY_VERIFY_WITH_TIMEOUT(checkingThen && !bar->isVisible() && !bar->JvImage1->isHidden(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(checkingThen && !bar->isVisible() && !barcontrols::JvImage1(bar)->isHidden(), 20000);
         QVERIFY(progressThen);
         QVERIFY(opacityThen < 255);
         QVERIFY(stillOpenAfterPicture);

@@ -3,6 +3,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/tilewidgets.h"
 #include "util/fileutil.h"
@@ -121,7 +122,7 @@ private slots:
                 wheel(bar.get(), 5, -120);
             QCOMPARE(bar->Opacity(), 185);
             makeReady(bar.get());
-            QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+            QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
             QVERIFY(!bar->isVisible());
         }
         QCOMPARE(stored("NormPos(1920x1080)"), QString("300,400,530,482"));
@@ -206,7 +207,7 @@ private slots:
         QCOMPARE(bar->pos(), placed);
         // The next close saves the place the bar has then, as always.
         makeReady(bar.get());
-        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
         QCOMPARE(stored("NormPos").section(u',', 0, 1),
                  QStringLiteral("%1,%2").arg(bar->pos().x()).arg(bar->pos().y()));
@@ -252,7 +253,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             MessageBox::setNextAnswer(MessageBox::ResultOk);
         bar->WMQueryEndSession();
-        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
         QCOMPARE(bar->State(), TForm3::RunState::Ending);
         bar.reset();
@@ -338,7 +339,7 @@ private slots:
         bar->resize(230, 47);
         bar->move(800, 500);
         // Left of Panel1 lies the bar's own surface.
-        QWidget* grip = byTitle ? static_cast<QWidget*>(bar->Label1) : bar.get();
+        QWidget* grip = byTitle ? static_cast<QWidget*>(barcontrols::Label1(bar)) : bar.get();
         const QPoint at = byTitle ? QPoint(40, 8) : QPoint(10, 20);
         const QPoint to = at + dropped - bar->pos();
         QTest::mousePress(grip, Qt::LeftButton, Qt::NoModifier, at);
@@ -384,12 +385,12 @@ private slots:
             bar->move(800, 500);
             const QPoint at(40, 8);
             const QPoint to = at + dropped - bar->pos();
-            QTest::mousePress(bar->Label1, Qt::LeftButton, Qt::NoModifier, at);
-            QTest::mouseMove(bar->Label1, to);
-            QTest::mouseRelease(bar->Label1, Qt::LeftButton, Qt::NoModifier, to);
+            QTest::mousePress(barcontrols::Label1(bar), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseMove(barcontrols::Label1(bar), to);
+            QTest::mouseRelease(barcontrols::Label1(bar), Qt::LeftButton, Qt::NoModifier, to);
             QCOMPARE(bar->pos(), expected);
             makeReady(bar.get());
-            QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+            QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
             QVERIFY(!bar->isVisible());
         }
         auto again = makeBar();
@@ -405,9 +406,9 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         bar->move(800, 500);
-        QTest::mousePress(bar->Panel1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
-        QTest::mouseMove(bar->Panel1, QPoint(20, 40));
-        QTest::mouseRelease(bar->Panel1, Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
+        QTest::mousePress(barcontrols::Panel1(bar), Qt::LeftButton, Qt::NoModifier, QPoint(100, 40));
+        QTest::mouseMove(barcontrols::Panel1(bar), QPoint(20, 40));
+        QTest::mouseRelease(barcontrols::Panel1(bar), Qt::LeftButton, Qt::NoModifier, QPoint(20, 40));
         QCOMPARE(bar->pos(), QPoint(800, 500));
     }
 
@@ -417,12 +418,12 @@ private slots:
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
-        bar->Label1->setCursor(Qt::ArrowCursor);
-        QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), bar->Label1->mapToGlobal(QPointF(10, 5)), Qt::NoButton,
+        barcontrols::Label1(bar)->setCursor(Qt::ArrowCursor);
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), barcontrols::Label1(bar)->mapToGlobal(QPointF(10, 5)), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(bar->Label1, &move);
-        QCOMPARE(bar->Label1->cursor().shape(), Qt::BitmapCursor);
-        QCOMPARE(bar->Label1->cursor().pixmap().cacheKey(), Cursor_1().pixmap().cacheKey());
+        QApplication::sendEvent(barcontrols::Label1(bar), &move);
+        QCOMPARE(barcontrols::Label1(bar)->cursor().shape(), Qt::BitmapCursor);
+        QCOMPARE(barcontrols::Label1(bar)->cursor().pixmap().cacheKey(), Cursor_1().pixmap().cacheKey());
     }
 
     void wheelOverTitle_fadesAndSwitchesTextColour()
@@ -517,13 +518,13 @@ private slots:
         QFETCH(bool, minimise);
         freshDir();
         auto bar = makeBar();
-        bar->Timer1->setInterval(60000); // the update check waits; only the test opens the gate
+        barcontrols::Timer1(bar)->setInterval(60000); // the update check waits; only the test opens the gate
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->Ready());
         if (ready)
             bar->ShowReadyIndicator();
-        QTest::mouseClick(minimise ? bar->JvImage5 : bar->JvImage2, Qt::LeftButton);
+        QTest::mouseClick(minimise ? barcontrols::JvImage5(bar) : barcontrols::JvImage2(bar), Qt::LeftButton);
         if (minimise) {
             QTRY_COMPARE(bar->isMinimized(), ready);
             QVERIFY(bar->isVisible());

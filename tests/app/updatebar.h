@@ -5,6 +5,7 @@
 #include "tests/update/updatetesthelpers.h"
 
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "util/fileutil.h"
 
 #include <QTimer>
@@ -19,6 +20,6 @@ inline std::unique_ptr<TForm3> MakeUpdateBar(const updatetest::UpdateSite& site)
     bar->FormStorage1 = kovalt::PlacementStore(site.programDir(), "kovalt05.exe");
     bar->SetArguments({"kovalt05.exe", "/V"});
     bar->SetControlKeyProbe([] { return false; });
-    bar->Timer1->setInterval(1);
+    barcontrols::Timer1(bar)->setInterval(1);
     return bar;
 }

@@ -7,6 +7,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "modules/tilelist.h"
 #include "util/fileutil.h"
@@ -107,7 +108,7 @@ private slots:
         bar->FormStorage1 = kovalt::PlacementStore(dir.path() + "/", "kovalt05.exe");
         bar->SetArguments({"kovalt05.exe", "/V"});
         bar->SetControlKeyProbe([] { return false; });
-        bar->Timer1->setInterval(1);
+        barcontrols::Timer1(bar)->setInterval(1);
         bar->show();
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
         auto& tiles = bar->Tiles;
@@ -121,16 +122,16 @@ private slots:
         bool closedByClick = true;
         QTimer::singleShot(1000, bar.get(), [&] {
             testingSeen = bar->Testing();
-            QTest::mousePress(bar->Label1, Qt::LeftButton, Qt::NoModifier, QPoint(40, 8));
-            QTest::mouseMove(bar->Label1, QPoint(40, 8) + QPoint(-200, 150));
+            QTest::mousePress(barcontrols::Label1(bar), Qt::LeftButton, Qt::NoModifier, QPoint(40, 8));
+            QTest::mouseMove(barcontrols::Label1(bar), QPoint(40, 8) + QPoint(-200, 150));
             dragged = bar->pos();
-            QTest::mouseRelease(bar->Label1, Qt::LeftButton, Qt::NoModifier, QPoint(40, 8) + QPoint(-200, 150));
+            QTest::mouseRelease(barcontrols::Label1(bar), Qt::LeftButton, Qt::NoModifier, QPoint(40, 8) + QPoint(-200, 150));
             afterDrag = bar->pos();
         });
         QTimer::singleShot(2000, bar.get(), [&] {
             // The second server's tile and the close picture: both would start work.
             QTest::mouseDClick(tiles.controls[2].panel, Qt::LeftButton, {}, QPoint(100, 10));
-            QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+            QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
             closedByClick = !bar->isVisible() || bar->Ending();
         });
         QTimer::singleShot(3000, bar.get(), [&] {
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(peer.log().count("CONNECT"), 1);
 
         // The gate is open again: the close picture closes the bar.
-        QTest::mouseClick(bar->JvImage2, Qt::LeftButton);
+        QTest::mouseClick(barcontrols::JvImage2(bar), Qt::LeftButton);
         QVERIFY(!bar->isVisible());
     }
 
@@ -199,7 +200,7 @@ private slots:
         bar->FormStorage1 = kovalt::PlacementStore(dir.path() + "/", "kovalt05.exe");
         bar->SetArguments({"kovalt05.exe", "/V"});
         bar->SetControlKeyProbe([] { return false; });
-        bar->Timer1->setInterval(1);
+        barcontrols::Timer1(bar)->setInterval(1);
         bar->show();
         QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000);
 

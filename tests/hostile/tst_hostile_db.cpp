@@ -8,6 +8,7 @@
 
 #include "app/notice.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "modules/tilelist.h"
 #include "servers/connection.h"
 #include "util/fileutil.h"
@@ -341,7 +342,7 @@ private slots:
         QVERIFY(bar->Ending());
         QCOMPARE(bar->ExitCode(), 0);
         QVERIFY(!bar->isVisible());
-        QVERIFY(!bar->Timer1->isActive());
+        QVERIFY(!barcontrols::Timer1(bar)->isActive());
         QVERIFY(!bar->ZConnection1.Connected());
         QVERIFY(bar->ZConnection1.LastErrorCode() >= 2000);
         if (!StillSending(mode))

@@ -11,6 +11,7 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "tests/support/barcontrols.h"
 #include "update/idftp.h"
 #include "update/updatecheck.h"
 #include "util/fileutil.h"
@@ -134,8 +135,8 @@ private slots:
 
         QCOMPARE(bar->State(), TForm3::RunState::Ready);
         QVERIFY(bar->Ready());
-        QVERIFY(!bar->JvImage1->isHidden());
-        QVERIFY(bar->JvProgressBar1->isHidden());
+        QVERIFY(!barcontrols::JvImage1(bar)->isHidden());
+        QVERIFY(barcontrols::JvProgressBar1(bar)->isHidden());
         QVERIFY(bar->isVisible());
         QCOMPARE(texts(), notice ? QStringList{"Kovalt05: " + kErrorText} : QStringList());
         QCOMPARE(ReadAll(site->at("verze.log")), report);
