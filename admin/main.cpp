@@ -137,8 +137,9 @@ Invocation Parse(const QStringList& args) {
         if (call.key.isEmpty()) throw UsageError(QStringLiteral("sign needs --key FILE"));
     } else if (publish) {
         if (!call.arguments.isEmpty()) throw UsageError(QStringLiteral("publish takes no arguments, only options"));
-        for (const auto& [value, name] : {std::pair{call.program, "--program FILE"},
-                                          std::pair{call.installer, "--installer FILE"}, std::pair{call.out, "--out DIR"}})
+        for (const auto& [value, name] :
+             {std::pair{call.program, "--program FILE"}, std::pair{call.installer, "--installer FILE"},
+              std::pair{call.out, "--out DIR"}})
             if (value.isEmpty()) throw UsageError(QStringLiteral("publish needs ") + QString::fromLatin1(name));
     } else if (plain.contains(call.command)) {
         if (!call.arguments.isEmpty()) throw UsageError(QStringLiteral("%1 takes no arguments").arg(call.command));

@@ -27,8 +27,7 @@ QByteArray ReadSmallFile(const QString& path, qint64 limit) {
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(Shown(path), file.errorString()));
     const QByteArray bytes = file.read(limit + 1);
-    if (bytes.size() > limit)
-        throw Error(QStringLiteral("\"%1\" is larger than %2 bytes").arg(Shown(path)).arg(limit));
+    if (bytes.size() > limit) throw Error(QStringLiteral("\"%1\" is larger than %2 bytes").arg(Shown(path)).arg(limit));
     return bytes;
 }
 
@@ -61,7 +60,8 @@ std::optional<QByteArray> ReadKey(const QString& keyFile) {
 QByteArray SignedText(const SignedRelease& release, const QByteArray& seed) {
     const QByteArray signatureFile = SignatureFileText(release, seed);
     SignedRelease check;
-    if (signatureFile.isEmpty() || ReadSignatureFile(signatureFile, PublicKeyOf(seed), &check) != SignatureFault::None ||
+    if (signatureFile.isEmpty() ||
+        ReadSignatureFile(signatureFile, PublicKeyOf(seed), &check) != SignatureFault::None ||
         ReleaseLine(check) != ReleaseLine(release))
         throw Error(QStringLiteral("the signature cannot be made: ") + FaultText(SignatureFault::NoCrypto));
     return signatureFile;
@@ -96,8 +96,7 @@ int KeyGen(const QString& file) {
     // A temporary file is readable by its owner only from its creation on; the rename never
     // replaces a file that appeared meanwhile.
     QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.kovalt05-key-XXXXXX"));
-    if (!temp.open())
-        throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(Shown(file), temp.errorString()));
+    if (!temp.open()) throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(Shown(file), temp.errorString()));
     if (temp.write(text) != text.size() || !temp.flush())
         throw Error(QStringLiteral("Cannot write file \"%1\". %2").arg(Shown(file), temp.errorString()));
     temp.close();
@@ -145,8 +144,7 @@ int Publish(const QString& keyFile, const QString& program, const QString& insta
     std::optional<QByteArray> seed;
     if (!keyFile.isEmpty()) seed = ReadKey(keyFile);
     if (!QFileInfo(program).isFile()) throw Error(QStringLiteral("program file not found: %1").arg(Shown(program)));
-    if (!QFileInfo(installer).isFile())
-        throw Error(QStringLiteral("installer not found: %1").arg(Shown(installer)));
+    if (!QFileInfo(installer).isFile()) throw Error(QStringLiteral("installer not found: %1").arg(Shown(installer)));
 
     // The release is the program's date exactly as the bar reads its own, so the installed program
     // announces the same version and the next check finds nothing newer.
@@ -171,10 +169,9 @@ int Publish(const QString& keyFile, const QString& program, const QString& insta
     SignedRelease release = HashFile(installer);
     release.fileName = kInstaller;
     release.version = version;
-    const QByteArray versionFile =
-        (QStringLiteral("Kovalt05\r\n") + kInstaller + kTab + QString::number(release.size) + kTab + version +
-         QStringLiteral("\r\n"))
-            .toLatin1();
+    const QByteArray versionFile = (QStringLiteral("Kovalt05\r\n") + kInstaller + kTab + QString::number(release.size) +
+                                    kTab + version + QStringLiteral("\r\n"))
+                                       .toLatin1();
     const QByteArray signatureFile = seed ? SignedText(release, *seed) : QByteArray();
 
     // The installer first and the version file last: until the new version is announced, no

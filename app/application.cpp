@@ -10,10 +10,11 @@
 
 namespace kovalt {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { InstallFontSubstitutes(); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallFontSubstitutes();
+}
 
-bool Application::notify(QObject* receiver, QEvent* event)
-{
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
@@ -22,26 +23,19 @@ bool Application::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-
-QString Application::TitleFromProgramFile(const QString& fileName)
-{
+QString Application::TitleFromProgramFile(const QString& fileName) {
     const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
     const QString name = dot < 0 ? fileName : fileName.left(dot);
-    if (name.isEmpty())
-        return name;
+    if (name.isEmpty()) return name;
     return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
-QString Application::ReportText(const QString& message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
+QString Application::ReportText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
 }
 
-
-void ReportError(const QString& message)
-{
+void ReportError(const QString& message) {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     MessageBox::error(Application::TitleFromProgramFile(program), Application::ReportText(message));
 }

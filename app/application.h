@@ -33,9 +33,7 @@ void ReportError(const QString& message);
 
 /// Runs a handler's work and hands an error it raises to ReportError, so that no error leaves the
 /// handler through Qt's event delivery. False when the work failed.
-template <class Work>
-bool Reported(Work&& work)
-{
+template <class Work> bool Reported(Work&& work) {
     try {
         work();
         return true;

@@ -9,8 +9,7 @@
 namespace kovalt {
 namespace {
 
-void Report(const char* what)
-{
+void Report(const char* what) {
     std::fprintf(stderr, "%s %lld\n", what, static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
     std::fflush(stderr);
 }
@@ -18,8 +17,7 @@ void Report(const char* what)
 class FirstPaint : public QObject {
 public:
     using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             Report("first-paint");
             watched->removeEventFilter(this);
@@ -31,16 +29,12 @@ public:
 
 } // namespace
 
-void ReportFirstPaint(QWidget* window)
-{
-    if (qEnvironmentVariableIsSet("KOVALT_FIRST_PAINT"))
-        window->installEventFilter(new FirstPaint(window));
+void ReportFirstPaint(QWidget* window) {
+    if (qEnvironmentVariableIsSet("KOVALT_FIRST_PAINT")) window->installEventFilter(new FirstPaint(window));
 }
 
-void ReportFilled()
-{
-    if (qEnvironmentVariableIsSet("KOVALT_FIRST_PAINT"))
-        Report("filled");
+void ReportFilled() {
+    if (qEnvironmentVariableIsSet("KOVALT_FIRST_PAINT")) Report("filled");
 }
 
 } // namespace kovalt

@@ -7,7 +7,7 @@ namespace kovalt {
 
 namespace {
 // Faces the bar and Windows' dialogs ask for by name.
-const QStringList kNamedFaces = {QStringLiteral("Verdana"),       QStringLiteral("Tahoma"),
+const QStringList kNamedFaces = {QStringLiteral("Verdana"),        QStringLiteral("Tahoma"),
                                  QStringLiteral("MS Shell Dlg 2"), QStringLiteral("MS Shell Dlg"),
                                  QStringLiteral("Segoe UI"),       QStringLiteral("Microsoft Sans Serif"),
                                  QStringLiteral("Arial")};
@@ -16,9 +16,9 @@ const QStringList kNamedFaces = {QStringLiteral("Verdana"),       QStringLiteral
 const QStringList& SansSubstitutes() {
     // Verdana's and Tahoma's own family first, then the sans faces of Linux systems (Wine shows
     // those to Windows programs), then Windows' own.
-    static const QStringList faces = {QStringLiteral("Verdana"), QStringLiteral("Tahoma"),
+    static const QStringList faces = {QStringLiteral("Verdana"),     QStringLiteral("Tahoma"),
                                       QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                                      QStringLiteral("Arial"), QStringLiteral("Segoe UI")};
+                                      QStringLiteral("Arial"),       QStringLiteral("Segoe UI")};
     return faces;
 }
 

@@ -20,22 +20,21 @@ struct Prepared {
     int result = 0;
 };
 
-std::deque<Prepared>& queue()
-{
+std::deque<Prepared>& queue() {
     static std::deque<Prepared> q;
     return q;
 }
 
-QList<MessageBox::Shown>& log()
-{
+QList<MessageBox::Shown>& log() {
     static QList<MessageBox::Shown> l;
     return l;
 }
 
-bool canShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool canShow() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
-int plainBox(MessageBox::Icon icon, const QString& title, const QString& text)
-{
+int plainBox(MessageBox::Icon icon, const QString& title, const QString& text) {
     MessageBox::Shown entry{title, text, icon, {QStringLiteral("OK")}, MessageBox::ResultOk};
     int result = 0;
     if (MessageBox::takePrepared(&result) || !canShow()) {
@@ -43,11 +42,10 @@ int plainBox(MessageBox::Icon icon, const QString& title, const QString& text)
         MessageBox::record(entry);
         return entry.result;
     }
-    QPointer<QMessageBox> box =
-        new QMessageBox(icon == MessageBox::Icon::Error     ? QMessageBox::Critical
-                        : icon == MessageBox::Icon::Warning ? QMessageBox::Warning
-                                                            : QMessageBox::Information,
-                        title, text, QMessageBox::Ok, MessageBox::owner());
+    QPointer<QMessageBox> box = new QMessageBox(icon == MessageBox::Icon::Error     ? QMessageBox::Critical
+                                                : icon == MessageBox::Icon::Warning ? QMessageBox::Warning
+                                                                                    : QMessageBox::Information,
+                                                title, text, QMessageBox::Ok, MessageBox::owner());
     box->setObjectName(QStringLiteral("MessageBox"));
     box->exec();
     delete box;
@@ -57,61 +55,63 @@ int plainBox(MessageBox::Icon icon, const QString& title, const QString& text)
 
 } // namespace
 
-int MessageBox::information(const QString& title, const QString& text)
-{
+int MessageBox::information(const QString& title, const QString& text) {
     return plainBox(Icon::Information, title, text);
 }
 
-int MessageBox::error(const QString& title, const QString& text) { return plainBox(Icon::Error, title, text); }
+int MessageBox::error(const QString& title, const QString& text) {
+    return plainBox(Icon::Error, title, text);
+}
 
-int MessageBox::warning(const QString& title, const QString& text) { return plainBox(Icon::Warning, title, text); }
+int MessageBox::warning(const QString& title, const QString& text) {
+    return plainBox(Icon::Warning, title, text);
+}
 
-void MessageBox::setNextAnswer(int result) { queue().push_back({false, result}); }
+void MessageBox::setNextAnswer(int result) {
+    queue().push_back({false, result});
+}
 
-void MessageBox::setNextShowFails() { queue().push_back({true, 0}); }
+void MessageBox::setNextShowFails() {
+    queue().push_back({true, 0});
+}
 
-const QList<MessageBox::Shown>& MessageBox::shown() { return log(); }
+const QList<MessageBox::Shown>& MessageBox::shown() {
+    return log();
+}
 
-void MessageBox::clearShown()
-{
+void MessageBox::clearShown() {
     log().clear();
     queue().clear();
 }
 
-bool MessageBox::takePrepared(int* result)
-{
-    if (queue().empty())
-        return false;
+bool MessageBox::takePrepared(int* result) {
+    if (queue().empty()) return false;
     const Prepared p = queue().front();
     queue().pop_front();
     *result = p.fails ? ResultCancel : p.result;
     return true;
 }
 
-void MessageBox::record(Shown entry) { log().append(std::move(entry)); }
+void MessageBox::record(Shown entry) {
+    log().append(std::move(entry));
+}
 
-QWidget* MessageBox::owner()
-{
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
+QWidget* MessageBox::owner() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
     // The bar, found by its object name: the notices stand below the window.
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == QLatin1String("Form3"))
-            return window;
+        if (window->objectName() == QLatin1String("Form3")) return window;
     }
     return nullptr;
 }
 
 } // namespace kovalt
 
-int Hlaseni(const QString& caption, const QString& text, const QString& button1, const QString& button2)
-{
+int Hlaseni(const QString& caption, const QString& text, const QString& button1, const QString& button2) {
     using kovalt::MessageBox;
     MessageBox::Shown entry{caption, text, MessageBox::Icon::Error, {}, MessageBox::ResultCancel};
-    if (!button1.isEmpty())
-        entry.buttons << button1;
-    if (!button2.isEmpty())
-        entry.buttons << button2;
+    if (!button1.isEmpty()) entry.buttons << button1;
+    if (!button2.isEmpty()) entry.buttons << button2;
 
     int result = 0;
     if (MessageBox::takePrepared(&result) || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -141,8 +141,7 @@ int Hlaseni(const QString& caption, const QString& text, const QString& button1,
     bool first = true;
     const std::pair<QString, int> own[] = {{button1, MessageBox::ResultYes}, {button2, MessageBox::ResultNo}};
     for (const auto& [captionText, code] : own) {
-        if (captionText.isEmpty())
-            continue;
+        if (captionText.isEmpty()) continue;
         auto* b = new QPushButton(captionText, dialog);
         b->setObjectName(code == MessageBox::ResultYes ? QStringLiteral("button1") : QStringLiteral("button2"));
         b->setAutoDefault(true);
@@ -161,7 +160,8 @@ int Hlaseni(const QString& caption, const QString& text, const QString& button1,
     // Escape and the close box reject, which is result 0 here.
     const int answer = dialog->exec();
     delete dialog;
-    entry.result = answer == MessageBox::ResultYes || answer == MessageBox::ResultNo ? answer : MessageBox::ResultCancel;
+    entry.result =
+        answer == MessageBox::ResultYes || answer == MessageBox::ResultNo ? answer : MessageBox::ResultCancel;
     MessageBox::record(entry);
     return entry.result;
 }

@@ -6,8 +6,7 @@
 
 namespace kovalt {
 
-StartUpWarmUp::StartUpWarmUp()
-{
+StartUpWarmUp::StartUpWarmUp() {
     try {
         // The client library first: the connection test comes before the first text is laid out.
         m_thread = std::thread([] {
@@ -19,10 +18,8 @@ StartUpWarmUp::StartUpWarmUp()
     }
 }
 
-StartUpWarmUp::~StartUpWarmUp()
-{
-    if (m_thread.joinable())
-        m_thread.join();
+StartUpWarmUp::~StartUpWarmUp() {
+    if (m_thread.joinable()) m_thread.join();
 }
 
 } // namespace kovalt

@@ -23,7 +23,9 @@
 #include <optional>
 
 // Resources of a static library must be pulled in by name.
-static void InitResources() { Q_INIT_RESOURCE(kovalt05); }
+static void InitResources() {
+    Q_INIT_RESOURCE(kovalt05);
+}
 
 namespace {
 
@@ -35,35 +37,31 @@ const char* const designRectProperty = "kovaltDesignRect";
 const char* const designParentProperty = "kovaltDesignParent";
 
 // Keeps the distance to each anchored edge of the parent, as the window definition asks.
-void Anchor(QWidget* control, Qt::Edges edges)
-{
+void Anchor(QWidget* control, Qt::Edges edges) {
     control->setProperty(anchorsProperty, int(edges));
     control->setProperty(designRectProperty, control->geometry());
     control->setProperty(designParentProperty, control->parentWidget()->size());
 }
 
-int AnchoredSpan(bool first, bool second, int pos, int extent, int grown, int* outPos)
-{
+int AnchoredSpan(bool first, bool second, int pos, int extent, int grown, int* outPos) {
     *outPos = pos;
-    if (first && second)
-        return extent + grown;
-    if (second)
-        *outPos = pos + grown;
+    if (first && second) return extent + grown;
+    if (second) *outPos = pos + grown;
     return extent;
 }
 
-QPixmap Art(const char* name) { return QPixmap(QStringLiteral(":/kovalt05/") + QLatin1String(name)); }
+QPixmap Art(const char* name) {
+    return QPixmap(QStringLiteral(":/kovalt05/") + QLatin1String(name));
+}
 
 kovalt::Picture* MakePicture(QWidget* parent, const char* name, const char* art, QRect rect, Qt::Edges edges,
-                             bool shown, bool hand)
-{
+                             bool shown, bool hand) {
     auto* p = new kovalt::Picture(parent);
     p->setObjectName(QLatin1String(name));
     p->SetPixmap(Art(art), QLatin1String(art));
     // Child coordinates count from inside Panel1's one-pixel border.
     p->setGeometry(rect.translated(1, 1));
-    if (hand)
-        p->setCursor(Qt::PointingHandCursor);
+    if (hand) p->setCursor(Qt::PointingHandCursor);
     Anchor(p, edges);
     p->setVisible(shown);
     return p;
@@ -71,50 +69,43 @@ kovalt::Picture* MakePicture(QWidget* parent, const char* name, const char* art,
 
 } // namespace
 
-bool ServerModeSelected(const QStringList& arguments, bool controlKeyDown)
-{
-    if (arguments.size() >= 2 && kovalt::UpperAscii(arguments.at(1)) == QLatin1String("/V"))
-        return true;
+bool ServerModeSelected(const QStringList& arguments, bool controlKeyDown) {
+    if (arguments.size() >= 2 && kovalt::UpperAscii(arguments.at(1)) == QLatin1String("/V")) return true;
     return controlKeyDown;
 }
 
-QSize ScreenSize()
-{
-    if (screenOverride)
-        return *screenOverride;
+QSize ScreenSize() {
+    if (screenOverride) return *screenOverride;
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize(1920, 1080);
 }
 
-void SetScreenSizeOverride(QSize size)
-{
+void SetScreenSizeOverride(QSize size) {
     if (size.isEmpty())
         screenOverride.reset();
     else
         screenOverride = size;
 }
 
-QList<QRect> ScreenRects()
-{
-    if (!screensOverride.isEmpty())
-        return screensOverride;
+QList<QRect> ScreenRects() {
+    if (!screensOverride.isEmpty()) return screensOverride;
     QList<QRect> rects;
     for (const QScreen* screen : QGuiApplication::screens())
         rects << screen->geometry();
     return rects;
 }
 
-void SetScreensOverride(const QList<QRect>& screens) { screensOverride = screens; }
+void SetScreensOverride(const QList<QRect>& screens) {
+    screensOverride = screens;
+}
 
-const QCursor& Cursor_1()
-{
+const QCursor& Cursor_1() {
     // Kept for the whole run; a static QCursor would outlive the application object.
     static const QCursor* cursor = new QCursor(Art("cursor1.png"), 0, 0);
     return *cursor;
 }
 
-TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication::arguments())
-{
+TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication::arguments()) {
     InitResources();
     m_controlKeyDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
     BuildControls();
@@ -126,14 +117,12 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication:
     FormCreate();
 }
 
-TForm3::~TForm3()
-{
+TForm3::~TForm3() {
     FormDestroy();
     Tiles.ReleaseControlsNow();
 }
 
-void TForm3::BuildControls()
-{
+void TForm3::BuildControls() {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Kovalt05"));
     // Its own top-level window, so its own taskbar button.
@@ -173,8 +162,8 @@ void TForm3::BuildControls()
     Anchor(Label1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
     Label1->installEventFilter(this);
 
-    JvImage1 = MakePicture(Panel1, "JvImage1", "ready.png", {50, 12, 83, 15}, Qt::RightEdge | Qt::BottomEdge, false,
-                           false);
+    JvImage1 =
+        MakePicture(Panel1, "JvImage1", "ready.png", {50, 12, 83, 15}, Qt::RightEdge | Qt::BottomEdge, false, false);
     JvImage2 = MakePicture(Panel1, "JvImage2", "close.png", {160, 2, 16, 16}, Qt::TopEdge | Qt::RightEdge, true, true);
     JvImage3 = MakePicture(Panel1, "JvImage3", "up.png", {2, 2, 16, 16}, Qt::LeftEdge | Qt::TopEdge, false, true);
     JvImage4 = MakePicture(Panel1, "JvImage4", "down.png", {2, 14, 16, 16}, Qt::LeftEdge | Qt::BottomEdge, false, true);
@@ -187,7 +176,7 @@ void TForm3::BuildControls()
 
     // Borderless, green on green, no text; drawn by itself, as a style sheet costs a style per widget.
     JvProgressBar1 = new kovalt::FlatProgressBar(kovalt::FromColorRef(kovalt::Colours::DarkGreen),
-                                                  kovalt::FromColorRef(kovalt::Colours::PaleGreen), Panel1);
+                                                 kovalt::FromColorRef(kovalt::Colours::PaleGreen), Panel1);
     JvProgressBar1->setObjectName(QStringLiteral("JvProgressBar1"));
     JvProgressBar1->setRange(0, 100);
     JvProgressBar1->setValue(0);
@@ -206,34 +195,29 @@ void TForm3::BuildControls()
     connect(Timer1, &QTimer::timeout, this, &TForm3::Timer1Timer);
 }
 
-void TForm3::ApplyAnchors(QWidget* parent)
-{
+void TForm3::ApplyAnchors(QWidget* parent) {
     for (QObject* child : parent->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (!w || !w->property(anchorsProperty).isValid())
-            continue;
+        if (!w || !w->property(anchorsProperty).isValid()) continue;
         const auto edges = Qt::Edges(w->property(anchorsProperty).toInt());
         const QRect design = w->property(designRectProperty).toRect();
         const QSize designParent = w->property(designParentProperty).toSize();
         int x = 0;
         int y = 0;
-        const int width = AnchoredSpan(edges.testFlag(Qt::LeftEdge), edges.testFlag(Qt::RightEdge), design.x(), design.width(),
-                                       parent->width() - designParent.width(), &x);
-        const int height = AnchoredSpan(edges.testFlag(Qt::TopEdge), edges.testFlag(Qt::BottomEdge), design.y(), design.height(),
-                                        parent->height() - designParent.height(), &y);
+        const int width = AnchoredSpan(edges.testFlag(Qt::LeftEdge), edges.testFlag(Qt::RightEdge), design.x(),
+                                       design.width(), parent->width() - designParent.width(), &x);
+        const int height = AnchoredSpan(edges.testFlag(Qt::TopEdge), edges.testFlag(Qt::BottomEdge), design.y(),
+                                        design.height(), parent->height() - designParent.height(), &y);
         w->setGeometry(x, y, width, height);
     }
 }
 
-void TForm3::FormCreate()
-{
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        QApplication::setStartDragDistance(DragThreshold);
+void TForm3::FormCreate() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) QApplication::setStartDragDistance(DragThreshold);
     Label1->setCursor(Cursor_1());
 }
 
-void TForm3::setVisible(bool visible)
-{
+void TForm3::setVisible(bool visible) {
     if (visible && !m_shown && !Ending()) {
         m_shown = true;
         RestorePlacement();
@@ -241,15 +225,12 @@ void TForm3::setVisible(bool visible)
     }
     // A run that ended while filling never shows the bar; in module mode the bar shows after the
     // connection test, whatever asks for it meanwhile (a second start).
-    if (visible && (Ending() || (m_state == RunState::Testing && isHidden())))
-        return;
+    if (visible && (Ending() || (m_state == RunState::Testing && isHidden()))) return;
     QWidget::setVisible(visible);
-    if (visible)
-        WatchShown();
+    if (visible) WatchShown();
 }
 
-void TForm3::FormShow()
-{
+void TForm3::FormShow() {
     const bool serverMode = ServerModeSelected(m_arguments, false) || (m_controlKeyDown && m_controlKeyDown());
     if (serverMode) {
         SetState(RunState::Filling);
@@ -265,8 +246,7 @@ void TForm3::FormShow()
     }
 }
 
-void TForm3::FinishModuleStart()
-{
+void TForm3::FinishModuleStart() {
     m_afterModuleFill = [this] {
         const kovalt::Appearance stored = FormStorage1.ReadAppearance();
         SetOpacity(stored.opacity);
@@ -275,24 +255,20 @@ void TForm3::FinishModuleStart()
         NastavBarvuPisma(m_textColor);
         emit modeSelected(false);
         // The show that started the run was held back while the test ran.
-        if (!Ending() && isHidden())
-            show();
+        if (!Ending() && isHidden()) show();
     };
     NaplnExe();
 }
 
-void TForm3::SetState(RunState state)
-{
+void TForm3::SetState(RunState state) {
     m_state = state;
     // Closing leaves the window as it is; otherwise the indicator shows exactly while the bar is
     // ready, and stays through a server's activation that was started from the ready bar.
     if (state != RunState::Ending)
-        JvImage1->setVisible(state == RunState::Ready || state == RunState::Activating ||
-                             state == RunState::Refilling);
+        JvImage1->setVisible(state == RunState::Ready || state == RunState::Activating || state == RunState::Refilling);
 }
 
-void TForm3::ShowReadyIndicator()
-{
+void TForm3::ShowReadyIndicator() {
     // A check that ends after a close still shows its end on the closing window; the run stays
     // ending.
     if (Ending())
@@ -301,8 +277,7 @@ void TForm3::ShowReadyIndicator()
         SetState(RunState::Ready);
 }
 
-void TForm3::closeEvent(QCloseEvent* event)
-{
+void TForm3::closeEvent(QCloseEvent* event) {
     const bool startTest = m_state == RunState::Testing;
     SetState(RunState::Ending);
     Timer1->stop();
@@ -313,12 +288,10 @@ void TForm3::closeEvent(QCloseEvent* event)
     ZConnection1.Abandon();
     event->accept();
     FormClose();
-    if (startTest)
-        EndRun(0);
+    if (startTest) EndRun(0);
 }
 
-void TForm3::Timer1Timer()
-{
+void TForm3::Timer1Timer() {
     Timer1->stop();
     SetState(RunState::Checking);
     // The check starts and returns; its finishing step follows once it is over. An error the check
@@ -326,22 +299,19 @@ void TForm3::Timer1Timer()
     kovalt::Reported([this] { KontrolaNV(); });
 }
 
-void TForm3::SetOpacity(int opacity)
-{
+void TForm3::SetOpacity(int opacity) {
     m_opacity = opacity & 0xFF;
     setWindowOpacity(m_opacity / 255.0);
 }
 
-void TForm3::SetFontColor(int colour)
-{
+void TForm3::SetFontColor(int colour) {
     m_textColor = colour;
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, kovalt::FromColorRef(colour));
     setPalette(pal);
 }
 
-void TForm3::EndRun(int exitCode)
-{
+void TForm3::EndRun(int exitCode) {
     SetState(RunState::Ending);
     m_moduleFill->Stop();
     m_serverFill->Stop();
@@ -350,8 +320,7 @@ void TForm3::EndRun(int exitCode)
     QCoreApplication::exit(exitCode);
 }
 
-void TForm3::wheelEvent(QWheelEvent* event)
-{
+void TForm3::wheelEvent(QWheelEvent* event) {
     const int notches = kovalt::TakeWheelNotches(m_wheelRemainder, event->angleDelta().y());
     const QPoint at = event->globalPosition().toPoint();
     for (int i = 0; i < std::abs(notches); ++i) {
@@ -363,21 +332,18 @@ void TForm3::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
-void TForm3::resizeEvent(QResizeEvent* event)
-{
+void TForm3::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     ApplyAnchors(this);
 }
 
-bool TForm3::eventFilter(QObject* watched, QEvent* event)
-{
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label1) {
         if (event->type() == QEvent::MouseButtonPress) {
             Label1MouseDown();
             return true;
         }
-        if (event->type() == QEvent::MouseMove)
-            Label1MouseMove();
+        if (event->type() == QEvent::MouseMove) Label1MouseMove();
     } else if (watched == Panel1) {
         if (event->type() == QEvent::Resize) {
             ApplyAnchors(Panel1);

@@ -2,10 +2,10 @@
 
 #include "app/columnfill.h"
 #include "app/placementstore.h"
-#include "update/idftp.h"
-#include "update/updatecheckworker.h"
 #include "servers/connection.h"
 #include "tiles/tilecolumn.h"
+#include "update/idftp.h"
+#include "update/updatecheckworker.h"
 #include "util/colorref.h"
 
 #include <QList>

@@ -17,17 +17,13 @@ namespace {
 
 // The bar whose column holds the panel: on the form, the panel's window; a tile scrolled off the
 // form has no parent, and is looked for in the columns of the top-level bars.
-TForm3* BarOf(const QWidget* panel)
-{
-    if (auto* bar = qobject_cast<TForm3*>(panel->window()))
-        return bar;
+TForm3* BarOf(const QWidget* panel) {
+    if (auto* bar = qobject_cast<TForm3*>(panel->window())) return bar;
     const int j = kovalt::TagOf(panel);
-    if (j < 1 || j > kovalt::MaxTiles)
-        return nullptr;
+    if (j < 1 || j > kovalt::MaxTiles) return nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* bar = qobject_cast<TForm3*>(window);
-        if (bar && bar->Tiles.controls[j].panel == panel)
-            return bar;
+        if (bar && bar->Tiles.controls[j].panel == panel) return bar;
     }
     return nullptr;
 }
@@ -37,28 +33,22 @@ class TileAccessible : public QAccessibleWidget {
 public:
     explicit TileAccessible(kovalt::GradientPanel* panel) : QAccessibleWidget(panel, QAccessible::Button) {}
 
-    QString text(QAccessible::Text t) const override
-    {
+    QString text(QAccessible::Text t) const override {
         const int j = Slot();
-        if (j == 0)
-            return QAccessibleWidget::text(t);
+        if (j == 0) return QAccessibleWidget::text(t);
         const auto& tiles = Bar()->Tiles;
-        if (t == QAccessible::Name)
-            return tiles.data[j].name;
+        if (t == QAccessible::Name) return tiles.data[j].name;
         if (t == QAccessible::Description)
             return Unlaunchable(j) ? kovalt::UnlaunchableCaption : tiles.data[j].description;
         return QAccessibleWidget::text(t);
     }
 
-    QAccessible::State state() const override
-    {
+    QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
         const int j = Slot();
-        if (j == 0)
-            return s;
+        if (j == 0) return s;
         const auto& tiles = Bar()->Tiles;
-        if (Unlaunchable(j))
-            s.disabled = true;
+        if (Unlaunchable(j)) s.disabled = true;
         if (tiles.data.view.ServerMode) {
             s.checkable = true;
             s.checked = tiles.data[j].server.aktivni;
@@ -79,11 +69,9 @@ public:
 
     QStringList actionNames() const override { return {pressAction(), setFocusAction()}; }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    void doAction(const QString& name) override
-    {
+    void doAction(const QString& name) override {
         const int j = Slot();
-        if (j == 0)
-            return;
+        if (j == 0) return;
         if (name == pressAction())
             Bar()->ActivateTile(j);
         else if (name == setFocusAction())
@@ -92,11 +80,9 @@ public:
 
 private:
     // The slot of a panel that is in the bar's column; 0 for any other panel.
-    int Slot() const
-    {
+    int Slot() const {
         const TForm3* bar = Bar();
-        if (!bar)
-            return 0;
+        if (!bar) return 0;
         const auto& tiles = bar->Tiles;
         const int j = kovalt::TagOf(object());
         return j >= 1 && j <= tiles.data.view.Count && tiles.controls[j].panel == object() ? j : 0;
@@ -105,8 +91,7 @@ private:
     TForm3* Bar() const { return BarOf(widget()); }
 
     // j is a slot that Slot() found, so there is a bar.
-    bool Unlaunchable(int j) const
-    {
+    bool Unlaunchable(int j) const {
         const auto& tiles = Bar()->Tiles;
         return !tiles.data.view.ServerMode && tiles.data[j].command.isEmpty();
     }
@@ -117,13 +102,11 @@ class PictureAccessible : public QAccessibleWidget {
 public:
     PictureAccessible(kovalt::Picture* picture, QAccessible::Role role) : QAccessibleWidget(picture, role) {}
 
-    QStringList actionNames() const override
-    {
+    QStringList actionNames() const override {
         return role() == QAccessible::Button ? QStringList{pressAction()} : QStringList{};
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
-    void doAction(const QString& name) override
-    {
+    void doAction(const QString& name) override {
         // The click's own handler keeps its gate.
         if (role() == QAccessible::Button && name == pressAction())
             emit static_cast<kovalt::Picture*>(widget())->clicked();
@@ -137,25 +120,21 @@ public:
     explicit BarWindowAccessible(QWidget* bar) : QAccessibleWidget(bar, QAccessible::Window) {}
 
     int childCount() const override { return int(Children().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
+    QAccessibleInterface* child(int index) const override {
         const QList<QWidget*> children = Children();
         return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index]) : nullptr;
     }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
+    int indexOfChild(const QAccessibleInterface* child) const override {
         return child ? int(Children().indexOf(child->object())) : -1;
     }
 
 private:
     // The bar's own controls in their order, then the shown tiles in slot order.
-    QList<QWidget*> Children() const
-    {
+    QList<QWidget*> Children() const {
         QList<QWidget*> children;
         for (QObject* o : widget()->children()) {
             auto* w = qobject_cast<QWidget*>(o);
-            if (w && !w->isWindow() && !qobject_cast<kovalt::GradientPanel*>(w))
-                children << w;
+            if (w && !w->isWindow() && !qobject_cast<kovalt::GradientPanel*>(w)) children << w;
         }
         const auto& tiles = static_cast<const TForm3*>(widget())->Tiles;
         for (int j = 1; j <= tiles.data.view.Count; ++j) {
@@ -166,10 +145,8 @@ private:
     }
 };
 
-QAccessibleInterface* BarAccessible(const QString& className, QObject* object)
-{
-    if (!object || !object->isWidgetType())
-        return nullptr;
+QAccessibleInterface* BarAccessible(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
     if (className == QLatin1String("kovalt::GradientPanel"))
         return new TileAccessible(static_cast<kovalt::GradientPanel*>(object));
     if (className == QLatin1String("kovalt::Picture")) {
@@ -181,15 +158,13 @@ QAccessibleInterface* BarAccessible(const QString& className, QObject* object)
     if (object->objectName() == QLatin1String("Panel1") &&
         qobject_cast<TForm3*>(static_cast<QWidget*>(object)->window()) == object->parent())
         return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
-    if (className == QLatin1String("TForm3"))
-        return new BarWindowAccessible(static_cast<QWidget*>(object));
+    if (className == QLatin1String("TForm3")) return new BarWindowAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 
 } // namespace
 
-void TForm3::AccessibleControls()
-{
+void TForm3::AccessibleControls() {
     static const bool installed = [] {
         QAccessible::installFactory(BarAccessible);
         return true;
@@ -206,17 +181,14 @@ void TForm3::AccessibleControls()
     JvProgressBar1->setAccessibleName(QStringLiteral("Kontrola aktualizací"));
 }
 
-void TForm3::AnnounceTileTexts(int from, int to)
-{
-    if (!QAccessible::isActive())
-        return;
+void TForm3::AnnounceTileTexts(int from, int to) {
+    if (!QAccessible::isActive()) return;
     const auto& tiles = Tiles;
     QAccessible::State changed;
     changed.disabled = true;
     for (int k = std::max(1, std::min(from, to)); k <= std::min(int(tiles.data.view.Count), std::max(from, to)); ++k) {
         kovalt::GradientPanel* panel = tiles.controls[k].panel;
-        if (!panel)
-            continue;
+        if (!panel) continue;
         QAccessibleEvent name(panel, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&name);
         QAccessibleEvent description(panel, QAccessible::DescriptionChanged);

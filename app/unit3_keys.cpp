@@ -12,19 +12,18 @@
 namespace {
 
 // The digit of Ctrl+1 to Ctrl+9 and Ctrl+0 as a count of shown tiles (1 to 10); 0 for other keys.
-int ShownTileOfDigit(int key)
-{
-    if (key >= Qt::Key_1 && key <= Qt::Key_9)
-        return key - Qt::Key_0;
+int ShownTileOfDigit(int key) {
+    if (key >= Qt::Key_1 && key <= Qt::Key_9) return key - Qt::Key_0;
     return key == Qt::Key_0 ? 10 : 0;
 }
 
-bool Shown(const kovalt::TileColumn& tiles, int j) { return j >= 1 && j <= tiles.data.view.Count && tiles.data[j].top > 0; }
+bool Shown(const kovalt::TileColumn& tiles, int j) {
+    return j >= 1 && j <= tiles.data.view.Count && tiles.data[j].top > 0;
+}
 
 } // namespace
 
-void TForm3::keyPressEvent(QKeyEvent* event)
-{
+void TForm3::keyPressEvent(QKeyEvent* event) {
     if (FormKeyDown(event->key(), event->modifiers()))
         event->accept();
     else
@@ -32,8 +31,7 @@ void TForm3::keyPressEvent(QKeyEvent* event)
 }
 
 // Tab and Shift+Tab arrive here; so does Qt's own move when the focused tile leaves the form.
-bool TForm3::focusNextPrevChild(bool next)
-{
+bool TForm3::focusNextPrevChild(bool next) {
     const auto& tiles = Tiles;
     const auto* panel = qobject_cast<const kovalt::GradientPanel*>(QApplication::focusWidget());
     if (panel && (!panel->isVisible() || !Shown(tiles, kovalt::TagOf(panel)))) {
@@ -44,35 +42,29 @@ bool TForm3::focusNextPrevChild(bool next)
     return FormKeyDown(next ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
 }
 
-bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
-{
+bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     // The keypad's digits and arrows count as the others.
     modifiers &= ~Qt::KeypadModifier;
     const bool plain = modifiers == Qt::NoModifier;
     const bool ctrl = modifiers == Qt::ControlModifier;
     const bool ctrlShift = modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
-    const bool tileKey = (plain && (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home ||
-                                    key == Qt::Key_End || key == Qt::Key_Return || key == Qt::Key_Enter ||
-                                    key == Qt::Key_Space)) ||
-                         (ctrl && ShownTileOfDigit(key) > 0) ||
-                         (ctrlShift && (key == Qt::Key_Up || key == Qt::Key_Down));
+    const bool tileKey =
+        (plain && (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_End ||
+                   key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) ||
+        (ctrl && ShownTileOfDigit(key) > 0) || (ctrlShift && (key == Qt::Key_Up || key == Qt::Key_Down));
     if (plain && key == Qt::Key_Escape) {
         JvImage5Click();
         return true;
     }
-    if (!tileKey)
-        return false;
+    if (!tileKey) return false;
     // The column is being built or the run is ending: its slots are not settled.
-    if (Building() || Ending())
-        return true;
+    if (Building() || Ending()) return true;
     auto& tiles = Tiles;
-    if (tiles.data.view.Count < 1)
-        return true;
+    if (tiles.data.view.Count < 1) return true;
     KeepFocusShown();
     if (ctrl) {
         const int j = tiles.data.view.First + ShownTileOfDigit(key) - 1;
-        if (j > tiles.data.view.Last)
-            return true;
+        if (j > tiles.data.view.Last) return true;
         FocusTile(j);
         ActivateTile(j);
         return true;
@@ -101,8 +93,7 @@ bool TForm3::FormKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
-void TForm3::FocusTile(int j)
-{
+void TForm3::FocusTile(int j) {
     auto& tiles = Tiles;
     if (tiles.data.view.Count < 1 || Building()) {
         m_keyTile = 0;
@@ -113,50 +104,43 @@ void TForm3::FocusTile(int j)
     for (int i = 0; i < kovalt::MaxTiles && j > tiles.data.view.Last; ++i) {
         const int last = tiles.data.view.Last;
         PosunDolu();
-        if (tiles.data.view.Last == last)
-            break;
+        if (tiles.data.view.Last == last) break;
     }
     for (int i = 0; i < kovalt::MaxTiles && j < tiles.data.view.First; ++i) {
         const int first = tiles.data.view.First;
         PosunNahoru();
-        if (tiles.data.view.First == first)
-            break;
+        if (tiles.data.view.First == first) break;
     }
     m_keyTile = j;
     if (kovalt::GradientPanel* panel = tiles.controls[j].panel; panel && Shown(tiles, j))
         panel->setFocus(Qt::TabFocusReason);
 }
 
-void TForm3::FocusFirstTile()
-{
+void TForm3::FocusFirstTile() {
     m_keyTile = 0;
     // The first shown tile: server mode may have scrolled to the active server.
     FocusTile(Tiles.data.view.First);
 }
 
 // The focus stays on a shown tile when the mouse scrolls it away: the nearest shown one takes it.
-void TForm3::KeepFocusShown()
-{
+void TForm3::KeepFocusShown() {
     const auto& tiles = Tiles;
-    if (Building() || Ending() || tiles.data.view.Count < 1 || tiles.data.view.Last < 1)
-        return;
+    if (Building() || Ending() || tiles.data.view.Count < 1 || tiles.data.view.Last < 1) return;
     if (m_keyTile >= tiles.data.view.First && m_keyTile <= tiles.data.view.Last) {
         // Qt moved its focus while the tile was off the form.
-        if (kovalt::GradientPanel* panel = tiles.controls[m_keyTile].panel; panel && !panel->hasFocus() && isActiveWindow())
+        if (kovalt::GradientPanel* panel = tiles.controls[m_keyTile].panel;
+            panel && !panel->hasFocus() && isActiveWindow())
             panel->setFocus(Qt::TabFocusReason);
         return;
     }
     FocusTile(std::clamp(m_keyTile, int(tiles.data.view.First), int(tiles.data.view.Last)));
 }
 
-void TForm3::ActivateTile(int j)
-{
+void TForm3::ActivateTile(int j) {
     const auto& tiles = Tiles;
-    if (j < 1 || j > tiles.data.view.Count)
-        return;
+    if (j < 1 || j > tiles.data.view.Count) return;
     kovalt::GradientPanel* panel = tiles.controls[j].panel;
-    if (!panel)
-        return;
+    if (!panel) return;
     if (tiles.data.view.ServerMode)
         JvGradient2Click(panel);
     else
@@ -164,13 +148,11 @@ void TForm3::ActivateTile(int j)
 }
 
 // As a right-button drag of the focused tile's caption onto its neighbour; the focus follows the module.
-void TForm3::MoveModule(int delta)
-{
+void TForm3::MoveModule(int delta) {
     const auto& tiles = Tiles;
     const int s = m_keyTile;
     const int d = s + delta;
-    if (tiles.data.view.ServerMode || s < 1 || d < 1 || d > tiles.data.view.Count)
-        return;
+    if (tiles.data.view.ServerMode || s < 1 || d < 1 || d > tiles.data.view.Count) return;
     struct Follow {
         TForm3* bar;
         int d;

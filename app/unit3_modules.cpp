@@ -4,29 +4,28 @@
 #include "app/firstpaint.h"
 #include "app/notice.h"
 #include "app/picture.h"
-#include "tiles/colours.h"
-#include "tiles/gradientpanel.h"
-#include "tiles/icons.h"
 #include "modules/launch.h"
 #include "modules/layout.h"
 #include "modules/modulelist.h"
-#include "util/fileutil.h"
+#include "servers/settingsfile.h"
+#include "tiles/colours.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/icons.h"
 #include "tiles/moduletile.h"
 #include "tiles/tilewidgets.h"
-#include "servers/settingsfile.h"
 #include "util/error.h"
+#include "util/fileutil.h"
 
 #include <QCoreApplication>
-#include <memory>
 #include <QDir>
 #include <QTimer>
+#include <memory>
 
 namespace {
 constexpr int EmptyColumnIconWidth = 32;
 } // namespace
 
-void TForm3::NaplnExe()
-{
+void TForm3::NaplnExe() {
     auto& tiles = Tiles;
     if (!tiles.data.view.Connected) {
         QString label;
@@ -88,20 +87,17 @@ void TForm3::NaplnExe()
     build->layout = kovalt::ColumnLayout(screenHeight, kovalt::ModuleTileHeight(w));
     // A refill is shown once whole; at start-up the column appears tile by tile while later icons
     // are still being taken.
-    if (refill)
-        setUpdatesEnabled(false);
+    if (refill) setUpdatesEnabled(false);
     m_moduleFill->Start(
         tiles.data.view.Count,
         [this, build](int j) {
             auto& tiles = Tiles;
             const kovalt::TilePlacement placement = build->layout.Place(j);
-            if (placement.formHeight > 0 && !build->sizedAhead)
-                resize(width(), placement.formHeight);
+            if (placement.formHeight > 0 && !build->sizedAhead) resize(width(), placement.formHeight);
             tiles.data.view.Last = build->layout.Last();
             const kovalt::TileControls tile =
                 kovalt::MakeModuleTile(tiles, this, j, build->iconWidth, placement, build->text);
-            if (build->sizedAhead)
-                tile.caption->SetTextColor(build->text);
+            if (build->sizedAhead) tile.caption->SetTextColor(build->text);
             connect(tile.panel, &kovalt::GradientPanel::clicked, this, [this, p = tile.panel] { JvGradient1Click(p); });
             kovalt::TileCaption* caption = tile.caption;
             connect(caption, &kovalt::TileCaption::clicked, this, [this, caption] { Jv2Click(caption); });
@@ -113,8 +109,7 @@ void TForm3::NaplnExe()
                     [this, caption](QObject* source) { Panel1DragDrop(caption, source); });
             connect(tile.image, &kovalt::TileImage::clicked, this, [this, i = tile.image] { Jv3Click(i); });
             NastavIkonu(j);
-            if (build->sizedAhead && !isVisible())
-                show();
+            if (build->sizedAhead && !isVisible()) show();
         },
         [this, build] {
             Tiles.data.view.Last = build->layout.Finish(Tiles.data.view.Count);
@@ -122,8 +117,7 @@ void TForm3::NaplnExe()
         });
 }
 
-void TForm3::ModuleFillEnded()
-{
+void TForm3::ModuleFillEnded() {
     const bool refill = m_state == RunState::Refilling;
     SetState(refill ? RunState::Ready : RunState::Waiting);
     UkazNahoruDolu();
@@ -140,45 +134,36 @@ void TForm3::ModuleFillEnded()
     }
 }
 
-void TForm3::UkazNahoruDolu()
-{
+void TForm3::UkazNahoruDolu() {
     const kovalt::ArrowState arrows = kovalt::ArrowsOf(Tiles.data);
     JvImage3->hide();
     JvImage4->hide();
-    if (arrows.up)
-        JvImage3->show();
-    if (arrows.down)
-        JvImage4->show();
+    if (arrows.up) JvImage3->show();
+    if (arrows.down) JvImage4->show();
 }
 
-void TForm3::JvImage3Click()
-{
-    if (!Ready())
-        return;
+void TForm3::JvImage3Click() {
+    if (!Ready()) return;
     PosunNahoru();
 }
 
-void TForm3::JvImage4Click()
-{
-    if (!Ready())
-        return;
+void TForm3::JvImage4Click() {
+    if (!Ready()) return;
     PosunDolu();
 }
 
 namespace {
 
-void Launch(TForm3* bar, QObject* sender)
-{
-    if (bar->Testing())
-        return;
+void Launch(TForm3* bar, QObject* sender) {
+    if (bar->Testing()) return;
     const int j = kovalt::TagOf(sender);
-    if (j < 1 || j > kovalt::MaxTiles)
-        return;
+    if (j < 1 || j > kovalt::MaxTiles) return;
     const QString dir = kovalt::ProgramDir();
     if (kovalt::FolderNameHasQuote(dir)) {
-        kovalt::MessageBox::error(QStringLiteral("Kovalt05"),
-                                  QStringLiteral("Modul nelze spustit: název složky programu obsahuje uvozovky (\").\r") +
-                                      QDir::toNativeSeparators(dir));
+        kovalt::MessageBox::error(
+            QStringLiteral("Kovalt05"),
+            QStringLiteral("Modul nelze spustit: název složky programu obsahuje uvozovky (\").\r") +
+                QDir::toNativeSeparators(dir));
         return;
     }
     kovalt::StartModule(bar->Tiles.data[j].command);
@@ -187,33 +172,34 @@ void Launch(TForm3* bar, QObject* sender)
 
 } // namespace
 
-void TForm3::JvGradient1Click(QObject* sender)
-{
-    if (!Ready())
-        return;
+void TForm3::JvGradient1Click(QObject* sender) {
+    if (!Ready()) return;
     const int j = kovalt::TagOf(sender);
-    if (j < 1 || j > kovalt::MaxTiles || Tiles.data[j].command.isEmpty())
-        return;
+    if (j < 1 || j > kovalt::MaxTiles || Tiles.data[j].command.isEmpty()) return;
     Launch(this, sender);
 }
 
-void TForm3::Jv2Click(QObject* sender) { Launch(this, sender); }
-
-void TForm3::Jv3Click(QObject* sender) { Launch(this, sender); }
-
-int TForm3::SirkaIkony() { return kovalt::FirstIconWidth(Tiles.data, kovalt::ProgramDir()); }
-
-void TForm3::NastavIkonu(int j) { kovalt::SetTileIcon(Tiles, j, kovalt::ProgramDir()); }
-
-// A step that the build is still laying out would start from a Last of 0.
-void TForm3::PosunDolu()
-{
-    if (!Building() && Tiles.ScrollDown(this))
-        UkazNahoruDolu();
+void TForm3::Jv2Click(QObject* sender) {
+    Launch(this, sender);
 }
 
-void TForm3::PosunNahoru()
-{
-    if (!Building() && Tiles.ScrollUp(this))
-        UkazNahoruDolu();
+void TForm3::Jv3Click(QObject* sender) {
+    Launch(this, sender);
+}
+
+int TForm3::SirkaIkony() {
+    return kovalt::FirstIconWidth(Tiles.data, kovalt::ProgramDir());
+}
+
+void TForm3::NastavIkonu(int j) {
+    kovalt::SetTileIcon(Tiles, j, kovalt::ProgramDir());
+}
+
+// A step that the build is still laying out would start from a Last of 0.
+void TForm3::PosunDolu() {
+    if (!Building() && Tiles.ScrollDown(this)) UkazNahoruDolu();
+}
+
+void TForm3::PosunNahoru() {
+    if (!Building() && Tiles.ScrollUp(this)) UkazNahoruDolu();
 }

@@ -3,13 +3,13 @@
 
 #include "app/application.h"
 #include "app/notice.h"
-#include "tiles/colours.h"
-#include "tiles/gradientpanel.h"
 #include "modules/layout.h"
-#include "tiles/servertile.h"
-#include "tiles/tilewidgets.h"
 #include "servers/serverlist.h"
 #include "servers/settingsfile.h"
+#include "tiles/colours.h"
+#include "tiles/gradientpanel.h"
+#include "tiles/servertile.h"
+#include "tiles/tilewidgets.h"
 #include "util/error.h"
 #include "util/textfile.h"
 
@@ -25,17 +25,14 @@ namespace {
 
 // The red frame and the "checked" state of each server tile as the settings file now has them:
 // after an activation, whether its test succeeds or not.
-void ShowActiveServers(kovalt::TileColumn& tiles, const QStringList& serverPart)
-{
+void ShowActiveServers(kovalt::TileColumn& tiles, const QStringList& serverPart) {
     for (int j = 1; j <= tiles.data.view.Count; ++j) {
         kovalt::tserver& server = tiles.data[j].server;
         const bool active = kovalt::IsServerActive(serverPart, server.server);
-        if (active == server.aktivni)
-            continue;
+        if (active == server.aktivni) continue;
         server.aktivni = active;
         kovalt::GradientPanel* panel = tiles.controls[j].panel;
-        if (!panel)
-            continue;
+        if (!panel) continue;
         panel->SetFrameWidth(active ? 2 : 1);
         panel->SetFrameColor(kovalt::FromColorRef(active ? kovalt::Colours::Red : kovalt::Colours::Black));
         if (QAccessible::isActive()) {
@@ -49,8 +46,7 @@ void ShowActiveServers(kovalt::TileColumn& tiles, const QStringList& serverPart)
 
 } // namespace
 
-void TForm3::NabidkaServer()
-{
+void TForm3::NabidkaServer() {
     auto& tiles = Tiles;
     tiles.data.view.ServerMode = true;
     SettingsLines.clear();
@@ -65,16 +61,14 @@ void TForm3::NabidkaServer()
     NaplnServer();
 }
 
-void TForm3::NaplnServer()
-{
+void TForm3::NaplnServer() {
     auto& tiles = Tiles;
     tiles.data.view.Last = 0;
     tiles.ClearSlots();
     int n = 0;
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
         const kovalt::tserver& entry = tiles.data[j].server;
-        if (entry.server.isEmpty())
-            continue;
+        if (entry.server.isEmpty()) continue;
         tiles.data[j].name = entry.server;
         tiles.data[j].description = entry.ip;
         tiles.data[j].command.clear();
@@ -91,8 +85,7 @@ void TForm3::NaplnServer()
         [this, layout](int j) {
             auto& tiles = Tiles;
             const kovalt::TilePlacement placement = layout->Place(j);
-            if (placement.formHeight > 0)
-                resize(width(), placement.formHeight);
+            if (placement.formHeight > 0) resize(width(), placement.formHeight);
             tiles.data.view.Last = layout->Last();
             const auto tile = kovalt::MakeServerTile(tiles, this, j, placement, kovalt::FromColorRef(TextColor()));
             connect(tile.panel, &kovalt::GradientPanel::doubleClicked, this,
@@ -104,14 +97,12 @@ void TForm3::NaplnServer()
         });
 }
 
-void TForm3::ServerFillEnded()
-{
+void TForm3::ServerFillEnded() {
     auto& tiles = Tiles;
     SetState(RunState::Waiting);
     int active = 0;
     for (int j = 1; j <= kovalt::MaxTiles; ++j) {
-        if (!tiles.data[j].server.server.isEmpty() && tiles.data[j].server.aktivni)
-            active = j;
+        if (!tiles.data[j].server.server.isEmpty() && tiles.data[j].server.aktivni) active = j;
     }
     // One step more than needed: the extra one does nothing once the last tile shows.
     if (active > tiles.data.view.Last) {
@@ -120,8 +111,7 @@ void TForm3::ServerFillEnded()
             PosunDolu();
     }
     UkazNahoruDolu();
-    if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint)) setWindowFlag(Qt::WindowStaysOnTopHint, true);
     raise();
     activateWindow();
     FocusFirstTile();
@@ -131,11 +121,9 @@ void TForm3::ServerFillEnded()
     emit modeSelected(true);
 }
 
-bool TForm3::AktivujServer(int idx)
-{
+bool TForm3::AktivujServer(int idx) {
     auto& tiles = Tiles;
-    if (idx < 1 || idx > kovalt::MaxTiles)
-        return false;
+    if (idx < 1 || idx > kovalt::MaxTiles) return false;
     // A failed write leaves the file as it was; without the new block there is nothing to test.
     if (!kovalt::Reported([&] {
             kovalt::ActivateServerInFile(kovalt::SettingsFilePath(), SettingsLines, LogonLines,
@@ -148,16 +136,13 @@ bool TForm3::AktivujServer(int idx)
     return true;
 }
 
-void TForm3::JvGradient2Click(QObject* sender)
-{
+void TForm3::JvGradient2Click(QObject* sender) {
     // A double click while an activation waits for its test would start a second one.
-    if (!Ready())
-        return;
+    if (!Ready()) return;
     AktivujServer(kovalt::TagOf(sender));
 }
 
-void TForm3::FinishActivation()
-{
+void TForm3::FinishActivation() {
     if (!Tiles.data.view.Connected) {
         // The server tiles stay; the bar is ready for another choice.
         SetState(RunState::Ready);

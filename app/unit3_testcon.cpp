@@ -5,8 +5,7 @@
 #include "util/fileutil.h"
 #include "util/programfiles.h"
 
-void TForm3::TestCon(TestPurpose purpose)
-{
+void TForm3::TestCon(TestPurpose purpose) {
     const kovalt::DbSettings settings =
         kovalt::ReadDbSettingsFromFile(kovalt::InDir(kovalt::ProgramDir(), kovalt::ProgramFiles::Settings()));
     // The window goes on painting, moving and fading meanwhile; the handlers that would start
@@ -15,8 +14,7 @@ void TForm3::TestCon(TestPurpose purpose)
     ZConnection1.Start(settings);
 }
 
-void TForm3::TestConEnded(bool connected)
-{
+void TForm3::TestConEnded(bool connected) {
     Tiles.data.view.Connected = connected;
     if (m_state == RunState::Testing)
         FinishModuleStart();

@@ -19,24 +19,17 @@ public:
     int ProgressPosition() const override { return m_bar->JvProgressBar1->value(); }
     void SetProgressPosition(int position) override { m_bar->JvProgressBar1->setValue(position); }
     void ShowReadyIndicator() override { m_bar->ShowReadyIndicator(); }
-    void ShowInformation(const QString& caption, const QString& text) override
-    {
-        if (!m_bar->Ending())
-            kovalt::MessageBox::information(caption, text);
+    void ShowInformation(const QString& caption, const QString& text) override {
+        if (!m_bar->Ending()) kovalt::MessageBox::information(caption, text);
     }
-    void ShowWarning(const QString& caption, const QString& text) override
-    {
-        if (!m_bar->Ending())
-            kovalt::MessageBox::warning(caption, text);
+    void ShowWarning(const QString& caption, const QString& text) override {
+        if (!m_bar->Ending()) kovalt::MessageBox::warning(caption, text);
     }
-    bool StartInstaller(const QString& programPath, const QString& commandLine) override
-    {
+    bool StartInstaller(const QString& programPath, const QString& commandLine) override {
         return !m_bar->Ending() && UpdateHost::StartInstaller(programPath, commandLine);
     }
-    void Terminate() override
-    {
-        if (!m_bar->Ending())
-            m_bar->EndRun(0);
+    void Terminate() override {
+        if (!m_bar->Ending()) m_bar->EndRun(0);
     }
 
 private:
@@ -48,16 +41,13 @@ namespace {
 // A close request while the check waits for the server makes its transfer end soon.
 class CloseWatch : public QObject {
 public:
-    CloseWatch(TForm3* bar, kovalt::UpdateCheckWorker& worker) : QObject(bar), m_bar(bar), m_worker(&worker)
-    {
+    CloseWatch(TForm3* bar, kovalt::UpdateCheckWorker& worker) : QObject(bar), m_bar(bar), m_worker(&worker) {
         bar->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_bar && event->type() == QEvent::Close && m_worker)
-            m_worker->Abort();
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_bar && event->type() == QEvent::Close && m_worker) m_worker->Abort();
         return false;
     }
 
@@ -69,11 +59,9 @@ private:
 
 } // namespace
 
-void TForm3::KontrolaNV()
-{
+void TForm3::KontrolaNV() {
     // Timer1 is stopped before this runs; a check that is running is not started again.
-    if (Ending() || UpdateCheck1.Running())
-        return;
+    if (Ending() || UpdateCheck1.Running()) return;
     BarUpdateHost host(this);
     m_updatePlan = kovalt::PrepareUpdateCheck(host);
     if (m_updatePlan.skip) {
@@ -84,23 +72,20 @@ void TForm3::KontrolaNV()
         m_updateWatched = true;
         new CloseWatch(this, UpdateCheck1);
         connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::progress, this, &TForm3::IdFTP1Work);
-        connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::finished, this, [this](const kovalt::UpdateResult& result) {
-            kovalt::Reported([&] { UpdateCheckFinished(result); });
-        });
+        connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::finished, this,
+                [this](const kovalt::UpdateResult& result) { kovalt::Reported([&] { UpdateCheckFinished(result); }); });
     }
     UpdateCheck1.Start(IdFTP1, m_updatePlan);
 }
 
-void TForm3::UpdateCheckFinished(const kovalt::UpdateResult& result)
-{
+void TForm3::UpdateCheckFinished(const kovalt::UpdateResult& result) {
     // The finishing step shows the ready indicator (the state becomes Ready) or hands over to the
     // installer (the run ends).
     BarUpdateHost host(this);
     kovalt::FinishUpdateCheck(host, m_updatePlan, result);
 }
 
-void TForm3::IdFTP1Work()
-{
+void TForm3::IdFTP1Work() {
     BarUpdateHost host(this);
     kovalt::StepUpdateProgress(host);
 }

@@ -28,34 +28,28 @@ const char* const moverName = "kovaltBarMover";
 const char* const mapWatchName = "kovaltBarMapWatch";
 
 // A save failure, when there was one, in the general error report.
-void ReportFailure(const QString& message)
-{
-    if (!message.isEmpty())
-        kovalt::ReportError(message);
+void ReportFailure(const QString& message) {
+    if (!message.isEmpty()) kovalt::ReportError(message);
 }
 
 // Follows one move of the bar to its end. Where the window system refuses to move the bar
 // (X11 without a window manager) it moves the bar with the pointer itself.
 class BarMover : public QObject {
 public:
-    BarMover(TForm3* bar, QLabel* label) : QObject(bar), m_bar(bar), m_label(label)
-    {
+    BarMover(TForm3* bar, QLabel* label) : QObject(bar), m_bar(bar), m_label(label) {
         setObjectName(QLatin1String(moverName));
         m_settle.setSingleShot(true);
         m_settle.setInterval(SettleMs);
         connect(&m_settle, &QTimer::timeout, this, &BarMover::Settled);
     }
 
-    void NotePress(QPoint global)
-    {
+    void NotePress(QPoint global) {
         m_pressGlobal = global;
         m_pressPos = m_bar->pos();
     }
 
-    void Begin(bool manual)
-    {
-        if (m_active)
-            return;
+    void Begin(bool manual) {
+        if (m_active) return;
         m_active = true;
         m_manual = manual;
         QCoreApplication::instance()->installEventFilter(this);
@@ -64,8 +58,7 @@ public:
     bool Active() const { return m_active; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (!m_active) {
             // Compared with the pointers taken at construction: events still arrive while the bar is
             // being destroyed, when its members must not be read any more.
@@ -77,8 +70,7 @@ protected:
         }
         // The window and each widget on the way see the same event; moving to an absolute place
         // makes the repeats harmless.
-        if (!watched->isWidgetType())
-            return false;
+        if (!watched->isWidgetType()) return false;
         switch (event->type()) {
         case QEvent::MouseMove: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -93,8 +85,7 @@ protected:
             return m_manual;
         case QEvent::Enter:
             // The window manager gives the pointer back when its move ends.
-            if (!m_manual)
-                End();
+            if (!m_manual) End();
             return false;
         default:
             return false;
@@ -102,8 +93,7 @@ protected:
     }
 
 private:
-    void End()
-    {
+    void End() {
         m_active = false;
         QCoreApplication::instance()->removeEventFilter(this);
         if (m_manual) {
@@ -116,8 +106,7 @@ private:
         m_settle.start();
     }
 
-    void Settled()
-    {
+    void Settled() {
         m_bar->removeEventFilter(this);
         m_bar->WMExitSizeMove();
     }
@@ -139,22 +128,19 @@ private:
 // show and the window system does not show it, the request is made again.
 class MapWatch : public QObject {
 public:
-    explicit MapWatch(TForm3* bar) : QObject(bar), m_bar(bar)
-    {
+    explicit MapWatch(TForm3* bar) : QObject(bar), m_bar(bar) {
         setObjectName(QLatin1String(mapWatchName));
         m_timer.setInterval(IntervalMs);
         connect(&m_timer, &QTimer::timeout, this, &MapWatch::Check);
     }
 
-    void Start()
-    {
+    void Start() {
         m_tries = 0;
         m_timer.start();
     }
 
 private:
-    void Check()
-    {
+    void Check() {
         const QWindow* w = m_bar->windowHandle();
         if (!w || !m_bar->isVisible() || m_bar->isMinimized() || w->isExposed() || m_tries >= MaxTries) {
             m_timer.stop();
@@ -172,33 +158,30 @@ private:
     int m_tries = 0;
 };
 
-MapWatch* MapWatchOf(TForm3* bar)
-{
+MapWatch* MapWatchOf(TForm3* bar) {
     return static_cast<MapWatch*>(bar->findChild<QObject*>(QLatin1String(mapWatchName)));
 }
 
-BarMover* MoverOf(TForm3* bar) { return static_cast<BarMover*>(bar->findChild<QObject*>(QLatin1String(moverName))); }
+BarMover* MoverOf(TForm3* bar) {
+    return static_cast<BarMover*>(bar->findChild<QObject*>(QLatin1String(moverName)));
+}
 
 // Asks the window system to move the bar; follows the move to its end, where snapping happens.
-void StartMove(TForm3* bar)
-{
+void StartMove(TForm3* bar) {
     BarMover* mover = MoverOf(bar);
-    if (!mover || mover->Active())
-        return;
+    if (!mover || mover->Active()) return;
     QWindow* w = bar->windowHandle();
     const bool bySystem = w && w->startSystemMove();
 #ifdef Q_OS_WIN
     // Windows reports the end of its move with WM_EXITSIZEMOVE.
-    if (bySystem)
-        return;
+    if (bySystem) return;
 #endif
     mover->Begin(!bySystem);
 }
 
 } // namespace
 
-void TForm3::ConnectWindowEvents()
-{
+void TForm3::ConnectWindowEvents() {
     auto* mover = new BarMover(this, Label1);
     Label1->installEventFilter(mover);
     new MapWatch(this);
@@ -208,124 +191,114 @@ void TForm3::ConnectWindowEvents()
 #endif
 }
 
-kovalt::WindowSnapshot TForm3::Snapshot() const
-{
+kovalt::WindowSnapshot TForm3::Snapshot() const {
     kovalt::WindowSnapshot s;
     s.screenSize = ScreenSize();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         s.pixelsPerInch = qRound(screen->logicalDotsPerInch());
     s.normalGeometry = isMinimized() ? normalGeometry() : geometry();
-    if (s.normalGeometry.isEmpty())
-        s.normalGeometry = geometry();
+    if (s.normalGeometry.isEmpty()) s.normalGeometry = geometry();
     s.state = windowState();
     s.screens = ScreenRects();
     return s;
 }
 
-void TForm3::RestorePlacement()
-{
-    if (const auto place = FormStorage1.RestorePosition(Snapshot()))
-        move(*place);
+void TForm3::RestorePlacement() {
+    if (const auto place = FormStorage1.RestorePosition(Snapshot())) move(*place);
 }
 
-void TForm3::RestorePlacementOr(QPoint fallback)
-{
+void TForm3::RestorePlacementOr(QPoint fallback) {
     kovalt::WindowSnapshot s = Snapshot();
     s.normalGeometry.moveTopLeft(fallback);
     move(FormStorage1.RestorePosition(s).value_or(fallback));
 }
 
-void TForm3::WatchShown()
-{
+void TForm3::WatchShown() {
     // Only an X11 window manager can drop the request; elsewhere (Windows) a withdraw and show
     // would only disturb a window that is simply not exposed yet, one that is fading in say.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return;
-    if (MapWatch* watch = MapWatchOf(this))
-        watch->Start();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    if (MapWatch* watch = MapWatchOf(this)) watch->Start();
 }
 
 // Withdraws the bar and shows it anew: the window system gets a new request to show it, which a
 // window manager that is up by now handles. The bar's own show logic has run already.
-void TForm3::MapAgain()
-{
+void TForm3::MapAgain() {
     QWidget::setVisible(false);
     QWidget::setVisible(true);
 }
 
 // The position save goes with FormClose's writes, so a store that cannot be written is reported
 // once and the bar closes all the same.
-void TForm3::FormClose() { ReportFailure(FormStorage1.CloseSequence(Snapshot(), m_opacity, m_textColor).failure); }
+void TForm3::FormClose() {
+    ReportFailure(FormStorage1.CloseSequence(Snapshot(), m_opacity, m_textColor).failure);
+}
 
-void TForm3::WMQueryEndSession() { ReportFailure(FormStorage1.SaveOnSessionEnd(Snapshot()).failure); }
+void TForm3::WMQueryEndSession() {
+    ReportFailure(FormStorage1.SaveOnSessionEnd(Snapshot()).failure);
+}
 
-void TForm3::FormDestroy() { ReportFailure(FormStorage1.SaveOnDestroy(Snapshot()).failure); }
+void TForm3::FormDestroy() {
+    ReportFailure(FormStorage1.SaveOnDestroy(Snapshot()).failure);
+}
 
-void TForm3::Label1MouseDown() { StartMove(this); }
+void TForm3::Label1MouseDown() {
+    StartMove(this);
+}
 
-void TForm3::Label1MouseMove() { Label1->setCursor(Cursor_1()); }
+void TForm3::Label1MouseMove() {
+    Label1->setCursor(Cursor_1());
+}
 
 // A press on the bar's own surface moves it, as a press on a title bar would.
-void TForm3::mousePressEvent(QMouseEvent* event)
-{
-    if (BarMover* mover = MoverOf(this); mover && !mover->Active())
-        mover->NotePress(event->globalPosition().toPoint());
+void TForm3::mousePressEvent(QMouseEvent* event) {
+    if (BarMover* mover = MoverOf(this); mover && !mover->Active()) mover->NotePress(event->globalPosition().toPoint());
     StartMove(this);
     event->accept();
 }
 
-bool TForm3::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
-{
+bool TForm3::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
 #ifdef Q_OS_WIN
-    if (kovalt::win32::IsExitSizeMove(eventType, message))
-        WMExitSizeMove();
+    if (kovalt::win32::IsExitSizeMove(eventType, message)) WMExitSizeMove();
 #endif
     return QWidget::nativeEvent(eventType, message, result);
 }
 
 // The edges of the monitor that holds most of the bar, so a bar left on a second monitor stays there.
-void TForm3::WMExitSizeMove() { move(kovalt::SnapToMonitorEdges(geometry(), ScreenRects(), ScreenSize().width())); }
+void TForm3::WMExitSizeMove() {
+    move(kovalt::SnapToMonitorEdges(geometry(), ScreenRects(), ScreenSize().width()));
+}
 
-void TForm3::FormMouseWheelDown(QPoint screenPos)
-{
+void TForm3::FormMouseWheelDown(QPoint screenPos) {
     const auto r = kovalt::WheelStep(screenPos.y(), y(), kovalt::WheelNotch::TowardUser, m_opacity);
     if (r.action == kovalt::WheelAction::ScrollDown) {
         PosunDolu();
         return;
     }
     SetOpacity(r.opacity);
-    if (r.textColour)
-        NastavBarvuPisma(*r.textColour);
+    if (r.textColour) NastavBarvuPisma(*r.textColour);
 }
 
-void TForm3::FormMouseWheelUp(QPoint screenPos)
-{
+void TForm3::FormMouseWheelUp(QPoint screenPos) {
     const auto r = kovalt::WheelStep(screenPos.y(), y(), kovalt::WheelNotch::AwayFromUser, m_opacity);
     if (r.action == kovalt::WheelAction::ScrollUp) {
         PosunNahoru();
         return;
     }
     SetOpacity(r.opacity);
-    if (r.textColour)
-        NastavBarvuPisma(*r.textColour);
+    if (r.textColour) NastavBarvuPisma(*r.textColour);
 }
 
-void TForm3::JvImage5Click()
-{
-    if (!Ready())
-        return;
+void TForm3::JvImage5Click() {
+    if (!Ready()) return;
     showMinimized();
 }
 
-void TForm3::Panel1DblClick()
-{
-    if (!Ready())
-        return;
+void TForm3::Panel1DblClick() {
+    if (!Ready()) return;
     close();
 }
 
-void TForm3::Panel1Resize()
-{
+void TForm3::Panel1Resize() {
     // Tops count from inside the panel's border.
     const int top = Panel1->height() - 20 + 1;
     JvImage1->move(JvImage1->x(), top);
@@ -333,12 +306,10 @@ void TForm3::Panel1Resize()
     // The ready indicator keeps to the right edge, the down arrow to the left: on a bar as narrow
     // as a module column the indicator would lie under the arrow, so it starts right of it.
     const int clear = JvImage4->x() + JvImage4->width() + 2;
-    if (JvImage1->x() < clear)
-        JvImage1->move(clear, top);
+    if (JvImage1->x() < clear) JvImage1->move(clear, top);
 }
 
-void TForm3::NastavBarvuPisma(int colour)
-{
+void TForm3::NastavBarvuPisma(int colour) {
     Tiles.SetTextColor(colour);
     SetFontColor(colour);
 }

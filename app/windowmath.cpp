@@ -27,8 +27,12 @@ qint64 SharedArea(const QRect& a, const QRect& b) {
 // The squared distance from the rectangle's centre to the nearest point of the screen.
 qint64 DistanceSquared(const QRect& rect, const QRect& screen) {
     const QPoint c = rect.center();
-    const qint64 dx = c.x() < screen.left() ? screen.left() - c.x() : c.x() > screen.right() ? c.x() - screen.right() : 0;
-    const qint64 dy = c.y() < screen.top() ? screen.top() - c.y() : c.y() > screen.bottom() ? c.y() - screen.bottom() : 0;
+    const qint64 dx = c.x() < screen.left()    ? screen.left() - c.x()
+                      : c.x() > screen.right() ? c.x() - screen.right()
+                                               : 0;
+    const qint64 dy = c.y() < screen.top()      ? screen.top() - c.y()
+                      : c.y() > screen.bottom() ? c.y() - screen.bottom()
+                                                : 0;
     return dx * dx + dy * dy;
 }
 

@@ -87,7 +87,8 @@ ScrollStep ScrollDownStep(TileList& list) {
 
 ScrollStep ScrollUpStep(TileList& list) {
     ScrollStep step;
-    if (list.view.First <= 1 || list.view.First > MaxTiles || list.view.Last < 1 || list.view.Last > MaxTiles) return step;
+    if (list.view.First <= 1 || list.view.First > MaxTiles || list.view.Last < 1 || list.view.Last > MaxTiles)
+        return step;
     step.refreshArrows = true;
     int found = 0;
     for (int k = list.view.First; k >= 1; --k) {

@@ -164,8 +164,7 @@ void Await(DbSession& session, const QDeadlineTimer& deadline, const std::functi
 }
 
 void AwaitConnect(DbSession& session, const QDeadlineTimer& deadline) {
-    Await(session, deadline,
-          [&] { return session.state != DbSession::State::Connecting || session.abandoned; });
+    Await(session, deadline, [&] { return session.state != DbSession::State::Connecting || session.abandoned; });
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 
 #include <mysql.h>
 
-
 namespace kovalt {
 
 /// The MariaDB Connector/C functions the connection test calls, through one table. Where the
@@ -15,8 +14,8 @@ struct MariaDbLib {
     int (*library_init)(int argc, char** argv, char** groups) = nullptr;
     MYSQL* (*init)(MYSQL* mysql) = nullptr;
     int (*options)(MYSQL* mysql, enum mysql_option option, const void* arg) = nullptr;
-    MYSQL* (*real_connect)(MYSQL* mysql, const char* host, const char* user, const char* password,
-                           const char* database, unsigned port, const char* socket, unsigned long flags) = nullptr;
+    MYSQL* (*real_connect)(MYSQL* mysql, const char* host, const char* user, const char* password, const char* database,
+                           unsigned port, const char* socket, unsigned long flags) = nullptr;
     unsigned (*error_code)(MYSQL* mysql) = nullptr;
     const char* (*error_text)(MYSQL* mysql) = nullptr;
     void (*close)(MYSQL* mysql) = nullptr;

@@ -7,7 +7,7 @@
 namespace kovalt {
 
 TileControls MakeModuleTile(TileColumn& column, QWidget* form, int j, int w, const TilePlacement& placement,
-                                  const QColor& textColor) {
+                            const QColor& textColor) {
     TileControls tile;
     tile.panel = new GradientPanel(placement.shown ? form : nullptr);
     GradientPanel* panel = tile.panel;

@@ -19,6 +19,6 @@ class TileImage;
 /// right end. Sets the controls and the top of slot j and every control's tag to j.
 /// The caller connects the events and fills the picture (SetTileIcon).
 TileControls MakeModuleTile(TileColumn& column, QWidget* form, int j, int w, const TilePlacement& placement,
-                                  const QColor& textColor = FromColorRef(Colours::White));
+                            const QColor& textColor = FromColorRef(Colours::White));
 
 } // namespace kovalt

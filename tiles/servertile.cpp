@@ -5,8 +5,8 @@
 #include "util/strutil.h"
 
 #include <QEvent>
-#include <QMouseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace kovalt {
@@ -57,7 +57,7 @@ QImage ServerNumberPicture(int j, qreal ratio) {
 }
 
 TileControls MakeServerTile(TileColumn& column, QWidget* form, int j, const TilePlacement& placement,
-                                  const QColor& textColor) {
+                            const QColor& textColor) {
     TileControls tile;
     const int w = form ? form->width() : 280;
     tile.panel = new GradientPanel(placement.shown ? form : nullptr);

@@ -28,6 +28,6 @@ QImage ServerNumberPicture(int j, qreal ratio = 1.0);
 /// every control's tag to j. A double click on the caption or the picture is the panel's double
 /// click; the caller connects the panel's doubleClicked.
 TileControls MakeServerTile(TileColumn& column, QWidget* form, int j, const TilePlacement& placement,
-                                  const QColor& textColor = FromColorRef(Colours::White));
+                            const QColor& textColor = FromColorRef(Colours::White));
 
 } // namespace kovalt

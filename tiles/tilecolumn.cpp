@@ -5,8 +5,8 @@
 #include "scrollstep.h"
 #include "tilewidgets.h"
 
-#include "modules/layout.h"
 #include "colours.h"
+#include "modules/layout.h"
 
 #include <QImage>
 

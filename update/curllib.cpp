@@ -15,22 +15,18 @@ namespace kovalt {
 bool LoadCurlLib(const char* file, CurlLib& lib, QString& error) {
     SharedLib so;
     CurlLib loaded;
-    const bool ok = so.Open(file, QStringLiteral("FTP library")) &&
-                    so.Resolve("curl_global_init", loaded.global_init) &&
-                    so.Resolve("curl_easy_init", loaded.easy_init) &&
-                    so.Resolve("curl_easy_setopt", loaded.easy_setopt) &&
-                    so.Resolve("curl_easy_reset", loaded.easy_reset) &&
-                    so.Resolve("curl_easy_cleanup", loaded.easy_cleanup) &&
-                    so.Resolve("curl_easy_strerror", loaded.easy_strerror) &&
-                    so.Resolve("curl_multi_init", loaded.multi_init) &&
-                    so.Resolve("curl_multi_add_handle", loaded.multi_add_handle) &&
-                    so.Resolve("curl_multi_remove_handle", loaded.multi_remove_handle) &&
-                    so.Resolve("curl_multi_perform", loaded.multi_perform) &&
-                    so.Resolve("curl_multi_poll", loaded.multi_poll) &&
-                    so.Resolve("curl_multi_info_read", loaded.multi_info_read) &&
-                    so.Resolve("curl_multi_cleanup", loaded.multi_cleanup) &&
-                    so.Resolve("curl_slist_append", loaded.slist_append) &&
-                    so.Resolve("curl_slist_free_all", loaded.slist_free_all);
+    const bool ok =
+        so.Open(file, QStringLiteral("FTP library")) && so.Resolve("curl_global_init", loaded.global_init) &&
+        so.Resolve("curl_easy_init", loaded.easy_init) && so.Resolve("curl_easy_setopt", loaded.easy_setopt) &&
+        so.Resolve("curl_easy_reset", loaded.easy_reset) && so.Resolve("curl_easy_cleanup", loaded.easy_cleanup) &&
+        so.Resolve("curl_easy_strerror", loaded.easy_strerror) && so.Resolve("curl_multi_init", loaded.multi_init) &&
+        so.Resolve("curl_multi_add_handle", loaded.multi_add_handle) &&
+        so.Resolve("curl_multi_remove_handle", loaded.multi_remove_handle) &&
+        so.Resolve("curl_multi_perform", loaded.multi_perform) && so.Resolve("curl_multi_poll", loaded.multi_poll) &&
+        so.Resolve("curl_multi_info_read", loaded.multi_info_read) &&
+        so.Resolve("curl_multi_cleanup", loaded.multi_cleanup) &&
+        so.Resolve("curl_slist_append", loaded.slist_append) &&
+        so.Resolve("curl_slist_free_all", loaded.slist_free_all);
     if (!ok) {
         so.Discard();
         error = so.error();

@@ -162,8 +162,7 @@ struct IdFtp::Impl {
     }
 
     // One option; a libcurl that refuses one is not run with the rest.
-    template <typename T>
-    void Set(CURLoption option, T value) {
+    template <typename T> void Set(CURLoption option, T value) {
         const CURLcode rc = Curl().easy_setopt(easy, option, value);
         if (rc != CURLE_OK)
             throw Error(QStringLiteral("The FTP client cannot set its option %1. %2")
@@ -239,7 +238,8 @@ struct IdFtp::Impl {
         }
         int left = 0;
         while (CURLMsg* message = Curl().multi_info_read(multi, &left))
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy && !stalled && !overDeadline) rc = message->data.result;
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy && !stalled && !overDeadline)
+                rc = message->data.result;
         Curl().multi_remove_handle(multi, easy);
         return rc;
     }

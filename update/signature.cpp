@@ -10,7 +10,8 @@
 namespace kovalt {
 
 namespace {
-const QByteArray kSecretKeyHeader = "# Kovalt05 update signing key (Ed25519). Keep this file secret and off the update server.";
+const QByteArray kSecretKeyHeader =
+    "# Kovalt05 update signing key (Ed25519). Keep this file secret and off the update server.";
 
 static_assert(sizeof(crypto_hash_sha256_state) <= 128, "Sha256::m_state is too small");
 static_assert(alignof(crypto_hash_sha256_state) <= 64, "Sha256::m_state is not aligned enough");
@@ -52,8 +53,8 @@ std::optional<QByteArray> ParseLowerHex(const QByteArray& text, qsizetype size) 
 bool IsStandardBase64(const QByteArray& text) {
     qsizetype padding = 0;
     for (const char c : text) {
-        const bool digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                           c == '/';
+        const bool digit =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
         if (c == '=')
             ++padding;
         else if (!digit || padding > 0)
@@ -72,16 +73,26 @@ std::optional<QString> ParseUtf8(const QByteArray& bytes) {
 
 QString FaultLogText(SignatureFault fault) {
     switch (fault) {
-    case SignatureFault::None: return QString();
-    case SignatureFault::BadKey: return QStringLiteral("klíč FTPkey v kovalt05.ini je neplatný");
-    case SignatureFault::Missing: return QStringLiteral("soubor setupkovalt05.sig na serveru chybí");
-    case SignatureFault::Malformed: return QStringLiteral("soubor setupkovalt05.sig je poškozený");
-    case SignatureFault::BadSignature: return QStringLiteral("podpis nepatří ke klíči FTPkey");
-    case SignatureFault::WrongName: return QStringLiteral("podpis patří jinému souboru");
-    case SignatureFault::WrongVersion: return QStringLiteral("podpis patří jiné verzi");
-    case SignatureFault::SizeMismatch: return QStringLiteral("velikost instalátoru nesouhlasí s podpisem");
-    case SignatureFault::HashMismatch: return QStringLiteral("obsah instalátoru nesouhlasí s podpisem");
-    case SignatureFault::NoCrypto: return QStringLiteral("knihovnu libsodium nelze spustit");
+    case SignatureFault::None:
+        return QString();
+    case SignatureFault::BadKey:
+        return QStringLiteral("klíč FTPkey v kovalt05.ini je neplatný");
+    case SignatureFault::Missing:
+        return QStringLiteral("soubor setupkovalt05.sig na serveru chybí");
+    case SignatureFault::Malformed:
+        return QStringLiteral("soubor setupkovalt05.sig je poškozený");
+    case SignatureFault::BadSignature:
+        return QStringLiteral("podpis nepatří ke klíči FTPkey");
+    case SignatureFault::WrongName:
+        return QStringLiteral("podpis patří jinému souboru");
+    case SignatureFault::WrongVersion:
+        return QStringLiteral("podpis patří jiné verzi");
+    case SignatureFault::SizeMismatch:
+        return QStringLiteral("velikost instalátoru nesouhlasí s podpisem");
+    case SignatureFault::HashMismatch:
+        return QStringLiteral("obsah instalátoru nesouhlasí s podpisem");
+    case SignatureFault::NoCrypto:
+        return QStringLiteral("knihovnu libsodium nelze spustit");
     case SignatureFault::ByteOrderMark:
         return QStringLiteral("soubor setupkovalt05.sig začíná značkou BOM (uložte ho jako UTF-8 bez BOM)");
     }
@@ -90,16 +101,26 @@ QString FaultLogText(SignatureFault fault) {
 
 QString FaultText(SignatureFault fault) {
     switch (fault) {
-    case SignatureFault::None: return QString();
-    case SignatureFault::BadKey: return QStringLiteral("FTPkey is not the base64 text of a 32-byte key");
-    case SignatureFault::Missing: return QStringLiteral("setupkovalt05.sig cannot be fetched");
-    case SignatureFault::Malformed: return QStringLiteral("setupkovalt05.sig is not a signature file");
-    case SignatureFault::BadSignature: return QStringLiteral("the signature does not verify with FTPkey");
-    case SignatureFault::WrongName: return QStringLiteral("the signature is for another file");
-    case SignatureFault::WrongVersion: return QStringLiteral("the signature is for another version");
-    case SignatureFault::SizeMismatch: return QStringLiteral("the installer's size differs from the signed one");
-    case SignatureFault::HashMismatch: return QStringLiteral("the installer's SHA-256 differs from the signed one");
-    case SignatureFault::NoCrypto: return QStringLiteral("libsodium cannot be started");
+    case SignatureFault::None:
+        return QString();
+    case SignatureFault::BadKey:
+        return QStringLiteral("FTPkey is not the base64 text of a 32-byte key");
+    case SignatureFault::Missing:
+        return QStringLiteral("setupkovalt05.sig cannot be fetched");
+    case SignatureFault::Malformed:
+        return QStringLiteral("setupkovalt05.sig is not a signature file");
+    case SignatureFault::BadSignature:
+        return QStringLiteral("the signature does not verify with FTPkey");
+    case SignatureFault::WrongName:
+        return QStringLiteral("the signature is for another file");
+    case SignatureFault::WrongVersion:
+        return QStringLiteral("the signature is for another version");
+    case SignatureFault::SizeMismatch:
+        return QStringLiteral("the installer's size differs from the signed one");
+    case SignatureFault::HashMismatch:
+        return QStringLiteral("the installer's SHA-256 differs from the signed one");
+    case SignatureFault::NoCrypto:
+        return QStringLiteral("libsodium cannot be started");
     case SignatureFault::ByteOrderMark:
         return QStringLiteral("setupkovalt05.sig starts with a UTF-8 byte order mark (save it without one)");
     }
@@ -134,8 +155,8 @@ std::optional<QByteArray> ParsePublicKey(const QString& ftpKey) {
 }
 
 QByteArray ReleaseLine(const SignedRelease& release) {
-    return release.fileName.toUtf8() + '\t' + QByteArray::number(release.size) + '\t' + release.sha256.toHex() +
-           '\t' + release.version.toUtf8();
+    return release.fileName.toUtf8() + '\t' + QByteArray::number(release.size) + '\t' + release.sha256.toHex() + '\t' +
+           release.version.toUtf8();
 }
 
 SignatureFault ReadSignatureFile(const QByteArray& bytes, const QByteArray& publicKey, SignedRelease* release) {

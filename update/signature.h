@@ -21,15 +21,15 @@ constexpr qsizetype kSha256Bytes = 32;
 /// Why a signed update was refused.
 enum class SignatureFault {
     None,
-    BadKey,       ///< FTPkey is not the base64 text of a 32-byte key
-    Missing,      ///< the signature file cannot be fetched from the server
-    Malformed,    ///< the signature file is not two lines of the format
-    BadSignature, ///< the signature does not verify with the key
-    WrongName,    ///< signed for another file than the installer
-    WrongVersion, ///< signed for another version than the server announces
-    SizeMismatch, ///< the installer's size differs from the signed one
-    HashMismatch, ///< the installer's SHA-256 differs from the signed one
-    NoCrypto,     ///< the cryptographic library cannot be started
+    BadKey,        ///< FTPkey is not the base64 text of a 32-byte key
+    Missing,       ///< the signature file cannot be fetched from the server
+    Malformed,     ///< the signature file is not two lines of the format
+    BadSignature,  ///< the signature does not verify with the key
+    WrongName,     ///< signed for another file than the installer
+    WrongVersion,  ///< signed for another version than the server announces
+    SizeMismatch,  ///< the installer's size differs from the signed one
+    HashMismatch,  ///< the installer's SHA-256 differs from the signed one
+    NoCrypto,      ///< the cryptographic library cannot be started
     ByteOrderMark, ///< the signature file starts with a UTF-8 byte order mark (saved by an editor)
 };
 

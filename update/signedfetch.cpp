@@ -19,8 +19,8 @@ SignedFetch Refused(SignatureFault fault, const QString& detail = QString()) {
 }
 } // namespace
 
-SignedFetch FetchSignedInstaller(IdFtp& ftp, const QString& folder, const QString& ftpKey,
-                                 const QString& installerName, const QString& remoteVersion) {
+SignedFetch FetchSignedInstaller(IdFtp& ftp, const QString& folder, const QString& ftpKey, const QString& installerName,
+                                 const QString& remoteVersion) {
     const QString signaturePath = folder + kSignatureFile;
     const QString installerPath = folder + installerName;
     auto discard = [&] {

@@ -121,7 +121,7 @@ QString OutcomeCode(UpdateOutcome outcome);
 struct UpdateResult {
     UpdateOutcome outcome = UpdateOutcome::NoUpdate;
     QString reason; ///< why: the error for Failed, what was found for NoUpdate and Install
-    QString remote;                        ///< the announced version; empty when none arrived
+    QString remote; ///< the announced version; empty when none arrived
     SignatureState signature = SignatureState::NoKey;
     QString signatureReason; ///< what was wrong with the signature, or why none was required
     /// The refusal of a signed download, for the update log; None otherwise.

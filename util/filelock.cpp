@@ -33,8 +33,8 @@ QString FileWriteLock::LockPathOf(const QString& path) {
 FileWriteLock::FileWriteLock(const QString& path) : m_lock(LockPathOf(path)) {
     m_lock.setStaleLockTime(kStaleMs);
     if (!m_lock.tryLock(kWaitMs))
-        throw Error(QStringLiteral("Cannot lock file \"%1\". %2")
-                        .arg(QDir::toNativeSeparators(path), Reason(m_lock.error())));
+        throw Error(
+            QStringLiteral("Cannot lock file \"%1\". %2").arg(QDir::toNativeSeparators(path), Reason(m_lock.error())));
 }
 
 } // namespace kovalt

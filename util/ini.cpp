@@ -1,6 +1,6 @@
 #include "ini.h"
-#include "fileutil.h"
 #include "filelock.h"
+#include "fileutil.h"
 
 #include <QFileInfo>
 

@@ -45,7 +45,7 @@ TextFile DecodeText(const QByteArray& bytes) {
         file.encoding = TextEncoding::Utf8;
         // fromUtf8 would drop a second mark; it belongs to the first line.
         QStringDecoder utf8(QStringConverter::Utf8,
-                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+                            QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
         text = utf8(QByteArrayView(bytes).sliced(3));
     } else if (bytes.startsWith("\xFF\xFE")) {
         file.encoding = TextEncoding::Utf16LE;

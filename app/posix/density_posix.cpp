@@ -4,6 +4,8 @@
 
 namespace kovalt {
 
-void ConfigureDensity() { qputenv("QT_ENABLE_HIGHDPI_SCALING", "0"); }
+void ConfigureDensity() {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
 
 } // namespace kovalt

@@ -40,54 +40,43 @@ constexpr int tmpFolderTries = 8;
 
 // A folder that exists, is a real folder (no link), belongs to this user and no one else may enter.
 // With repair, one of ours that others may enter is closed to them first.
-bool IsPrivateFolder(const QByteArray& path, bool repair)
-{
+bool IsPrivateFolder(const QByteArray& path, bool repair) {
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
-    if (ok && (st.st_mode & 077) != 0)
-        ok = repair && ::fchmod(fd, 0700) == 0;
+    if (ok && (st.st_mode & 077) != 0) ok = repair && ::fchmod(fd, 0700) == 0;
     ::close(fd);
     return ok;
 }
 
-bool FitsSocketAddress(const QByteArray& folder)
-{
+bool FitsSocketAddress(const QByteArray& folder) {
     return folder.size() + 64 < qsizetype(sizeof(sockaddr_un::sun_path));
 }
 
 // The user's runtime folder, or the first of a few folders of the user's own under the temporary
 // folder (one that someone else made first is passed over). Empty when none can be had.
-QByteArray PrivateFolder()
-{
+QByteArray PrivateFolder() {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.startsWith('/') && FitsSocketAddress(runtime) && IsPrivateFolder(runtime, false))
-        return runtime;
+    if (runtime.startsWith('/') && FitsSocketAddress(runtime) && IsPrivateFolder(runtime, false)) return runtime;
     const QByteArray base = QFile::encodeName(QDir::tempPath()) + "/kovalt05-" + QByteArray::number(::getuid());
     for (int i = 0; i < tmpFolderTries; ++i) {
         const QByteArray folder = i == 0 ? base : base + '-' + QByteArray::number(i);
-        if (!FitsSocketAddress(folder))
-            return {};
-        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
-            continue;
-        if (IsPrivateFolder(folder, true))
-            return folder;
+        if (!FitsSocketAddress(folder)) return {};
+        if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) continue;
+        if (IsPrivateFolder(folder, true)) return folder;
     }
     return {};
 }
 
-socklen_t SocketAddress(const QByteArray& path, sockaddr_un* address)
-{
+socklen_t SocketAddress(const QByteArray& path, sockaddr_un* address) {
     std::memset(address, 0, sizeof *address);
     address->sun_family = AF_UNIX;
     std::memcpy(address->sun_path, path.constData(), size_t(path.size()));
     return socklen_t(offsetof(sockaddr_un, sun_path) + size_t(path.size()) + 1);
 }
 
-bool PeerIsThisUser(int fd)
-{
+bool PeerIsThisUser(int fd) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
@@ -98,22 +87,19 @@ class Caller : public QObject {
 public:
     Caller(int fd, QObject* parent, std::function<void()> activate, std::function<void()> ended)
         : QObject(parent), m_fd(fd), m_notifier(fd, QSocketNotifier::Read, this), m_activate(std::move(activate)),
-          m_ended(std::move(ended))
-    {
+          m_ended(std::move(ended)) {
         connect(&m_notifier, &QSocketNotifier::activated, this, &Caller::Read);
         m_timeout.setSingleShot(true);
         connect(&m_timeout, &QTimer::timeout, this, &Caller::End);
         m_timeout.start(callerTimeoutMs);
     }
-    ~Caller() override
-    {
+    ~Caller() override {
         m_notifier.setEnabled(false);
         ::close(m_fd);
     }
 
 private:
-    void Read()
-    {
+    void Read() {
         char buf[128];
         while (true) {
             const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
@@ -123,23 +109,18 @@ private:
                     m_announced = true;
                     m_activate();
                 }
-                if (m_received.size() > maxMessage)
-                    break;
+                if (m_received.size() > maxMessage) break;
                 continue;
             }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                return;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
             break; // hung up or failed
         }
         End();
     }
 
-    void End()
-    {
-        if (m_over)
-            return;
+    void End() {
+        if (m_over) return;
         m_over = true;
         m_notifier.setEnabled(false);
         m_timeout.stop();
@@ -162,17 +143,14 @@ class Listener : public QObject {
 public:
     Listener(int lockFd, int fd, QByteArray socketPath, QObject* parent, std::function<void()> activate)
         : QObject(parent), m_lockFd(lockFd), m_fd(fd), m_socketPath(std::move(socketPath)),
-          m_activate(std::move(activate))
-    {
-        if (m_fd < 0)
-            return;
+          m_activate(std::move(activate)) {
+        if (m_fd < 0) return;
         m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &Listener::Accept);
         m_rest.setSingleShot(true);
         connect(&m_rest, &QTimer::timeout, this, &Listener::Resume);
     }
-    ~Listener() override
-    {
+    ~Listener() override {
         if (m_fd >= 0) {
             m_notifier->setEnabled(false);
             ::close(m_fd);
@@ -183,8 +161,7 @@ public:
     }
 
 private:
-    void Accept()
-    {
+    void Accept() {
         while (m_callers < maxCallers) {
             const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd >= 0) {
@@ -196,8 +173,7 @@ private:
                 new Caller(fd, this, m_activate, [this] { CallerEnded(); });
                 continue;
             }
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
+            if (errno == EINTR || errno == ECONNABORTED) continue;
             if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
                 // The call stays in the backlog; accepting again at once would only spin.
                 m_notifier->setEnabled(false);
@@ -209,15 +185,12 @@ private:
         m_notifier->setEnabled(false);
     }
 
-    void CallerEnded()
-    {
+    void CallerEnded() {
         --m_callers;
-        if (!m_rest.isActive())
-            Resume();
+        if (!m_rest.isActive()) Resume();
     }
 
-    void Resume()
-    {
+    void Resume() {
         m_notifier->setEnabled(true);
         QTimer::singleShot(0, this, &Listener::Accept);
     }
@@ -231,15 +204,12 @@ private:
     int m_callers = 0;
 };
 
-bool SendAll(int fd, const QByteArray& data)
-{
+bool SendAll(int fd, const QByteArray& data) {
     qsizetype sent = 0;
     while (sent < data.size()) {
         const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         sent += n;
     }
     return true;
@@ -249,27 +219,28 @@ bool SendAll(int fd, const QByteArray& data)
 
 // The user goes into the key although the folder is the user's own: XDG_RUNTIME_DIR may be shared
 // by su or sudo sessions.
-QString CurrentUserId() { return QString::number(::getuid()); }
-
-// Linux file names are exact: /x/PA and /x/pA are two program folders.
-QString GuardPathForm(const QString& programFilePath) { return programFilePath; }
-
-QString SingleInstance::serverName() const
-{
-    const QByteArray folder = PrivateFolder();
-    return folder.isEmpty() ? QString() : QFile::decodeName(folder) + QLatin1Char('/') + m_key + QStringLiteral(".sock");
+QString CurrentUserId() {
+    return QString::number(::getuid());
 }
 
-bool SingleInstance::listen()
-{
+// Linux file names are exact: /x/PA and /x/pA are two program folders.
+QString GuardPathForm(const QString& programFilePath) {
+    return programFilePath;
+}
+
+QString SingleInstance::serverName() const {
+    const QByteArray folder = PrivateFolder();
+    return folder.isEmpty() ? QString()
+                            : QFile::decodeName(folder) + QLatin1Char('/') + m_key + QStringLiteral(".sock");
+}
+
+bool SingleInstance::listen() {
     const QByteArray folder = PrivateFolder();
     // Nowhere safe to put the guard: better a bar that cannot be found by a second start than none.
-    if (folder.isEmpty())
-        return true;
+    if (folder.isEmpty()) return true;
     const QByteArray base = folder + '/' + m_key.toUtf8();
     const int lockFd = ::open((base + ".lock").constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (lockFd < 0)
-        return true;
+    if (lockFd < 0) return true;
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(lockFd);
         return false;
@@ -280,7 +251,8 @@ bool SingleInstance::listen()
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un address;
     const socklen_t length = SocketAddress(socketPath, &address);
-    if (fd >= 0 && (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, maxCallers) != 0)) {
+    if (fd >= 0 &&
+        (::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0 || ::listen(fd, maxCallers) != 0)) {
         ::close(fd);
         fd = -1;
     }
@@ -289,14 +261,11 @@ bool SingleInstance::listen()
     return true;
 }
 
-bool SingleInstance::askRunning()
-{
+bool SingleInstance::askRunning() {
     const QString path = serverName();
-    if (path.isEmpty())
-        return false;
+    if (path.isEmpty()) return false;
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     // A running instance that has not reached its message loop yet still takes the call into its
     // backlog; a full backlog is waited for, as is the write, at most waitMs each.
     timeval timeout{waitMs / 1000, (waitMs % 1000) * 1000};

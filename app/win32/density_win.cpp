@@ -5,8 +5,7 @@
 namespace kovalt {
 
 // Each monitor's own scale, 150 % included, rather than the nearest whole one.
-void ConfigureDensity()
-{
+void ConfigureDensity() {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 }
 

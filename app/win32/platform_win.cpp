@@ -9,14 +9,15 @@
 namespace kovalt {
 
 // Only a process that has the foreground may hand it on; the running bar asks for it next.
-void AllowOtherToForeground() { AllowSetForegroundWindow(ASFW_ANY); }
+void AllowOtherToForeground() {
+    AllowSetForegroundWindow(ASFW_ANY);
+}
 
 namespace win32 {
 
 // The system's move loop, started by QWindow::startSystemMove, ends with WM_EXITSIZEMOVE; the bar
 // snaps to the screen edges then.
-bool IsExitSizeMove(const QByteArray& eventType, const void* message)
-{
+bool IsExitSizeMove(const QByteArray& eventType, const void* message) {
     return eventType == "windows_generic_MSG" && static_cast<const MSG*>(message)->message == WM_EXITSIZEMOVE;
 }
 

@@ -30,19 +30,16 @@ private:
     HANDLE m_mutex;
 };
 
-DWORD CurrentSession()
-{
+DWORD CurrentSession() {
     DWORD session = 0;
     ProcessIdToSessionId(GetCurrentProcessId(), &session);
     return session;
 }
 
 // The user's SID as text, e.g. S-1-5-21-...; empty when the token cannot be read.
-QString ProcessUserSid(HANDLE process)
-{
+QString ProcessUserSid(HANDLE process) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(process, TOKEN_QUERY, &token))
-        return QString();
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) return QString();
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     QString result;
@@ -61,50 +58,43 @@ QString ProcessUserSid(HANDLE process)
 }
 
 // The process at the other end of a pipe runs as this user in this session.
-bool PipePeerIsThisUser(HANDLE pipe, bool peerIsServer)
-{
+bool PipePeerIsThisUser(HANDLE pipe, bool peerIsServer) {
     ULONG pid = 0;
     const BOOL known = peerIsServer ? GetNamedPipeServerProcessId(pipe, &pid) : GetNamedPipeClientProcessId(pipe, &pid);
-    if (!known)
-        return false;
+    if (!known) return false;
     DWORD session = 0;
-    if (!ProcessIdToSessionId(pid, &session) || session != CurrentSession())
-        return false;
+    if (!ProcessIdToSessionId(pid, &session) || session != CurrentSession()) return false;
     HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process)
-        return false;
+    if (!process) return false;
     const QString sid = ProcessUserSid(process);
     CloseHandle(process);
     return !sid.isEmpty() && sid == ProcessUserSid(GetCurrentProcess());
 }
 } // namespace
 
-QString CurrentUserId()
-{
+QString CurrentUserId() {
     QString user = ProcessUserSid(GetCurrentProcess());
     if (user.isEmpty()) {
         wchar_t name[256];
         DWORD size = 256;
-        if (GetUserNameW(name, &size))
-            user = QString::fromWCharArray(name);
+        if (GetUserNameW(name, &size)) user = QString::fromWCharArray(name);
     }
     return user + QStringLiteral("/session ") + QString::number(CurrentSession());
 }
 
 // Windows file names ignore letter case.
-QString GuardPathForm(const QString& programFilePath) { return programFilePath.toLower(); }
+QString GuardPathForm(const QString& programFilePath) {
+    return programFilePath.toLower();
+}
 
-QString SingleInstance::serverName() const
-{
+QString SingleInstance::serverName() const {
     return m_key + QStringLiteral("-s") + QString::number(CurrentSession());
 }
 
-bool SingleInstance::listen()
-{
+bool SingleInstance::listen() {
     const std::wstring name = L"Local\\" + m_key.toStdWString();
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (!mutex)
-        return false;
+    if (!mutex) return false;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         CloseHandle(mutex);
         return false;
@@ -113,8 +103,7 @@ bool SingleInstance::listen()
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     // The mutex makes this the first instance; without its pipe it only cannot be activated.
-    if (!server->listen(serverName()))
-        return true;
+    if (!server->listen(serverName())) return true;
     m_listener = server;
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket* s = server->nextPendingConnection()) {
@@ -125,20 +114,17 @@ bool SingleInstance::listen()
             }
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (s->readAll().contains("activate"))
-                    announceActivation();
+                if (s->readAll().contains("activate")) announceActivation();
             });
         }
     });
     return true;
 }
 
-bool SingleInstance::askRunning()
-{
+bool SingleInstance::askRunning() {
     QLocalSocket socket;
     socket.connectToServer(serverName());
-    if (!socket.waitForConnected(waitMs))
-        return false;
+    if (!socket.waitForConnected(waitMs)) return false;
     if (!PipePeerIsThisUser(HANDLE(socket.socketDescriptor()), true)) {
         socket.abort();
         return false;
@@ -147,8 +133,7 @@ bool SingleInstance::askRunning()
     socket.write(activateMessage);
     const bool written = socket.waitForBytesWritten(waitMs) || socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(waitMs);
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(waitMs);
     return written;
 }
 

@@ -14,10 +14,10 @@
 
 #include "app/notice.h"
 #include "app/unit3.h"
-#include "tests/support/barcontrols.h"
-#include "tiles/gradientpanel.h"
 #include "modules/tilelist.h"
 #include "servers/mariadblib.h"
+#include "tests/support/barcontrols.h"
+#include "tiles/gradientpanel.h"
 #include "util/fileutil.h"
 
 #include <QApplication>
@@ -175,11 +175,12 @@ Result UpdateCheck() {
         r.error = ftp.error();
         return r;
     }
-    WriteFile(program.filePath(QStringLiteral("kovalt05.ini")),
-              QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nFTP=127.0.0.1\r\nFTPuser=kovalt\r\nFTPpassword=heslo\r\n"
-                             "FTPport=%1\r\nFTPdir=trenix/kovalt05\r\n")
-                  .arg(ftp.port())
-                  .toLatin1());
+    WriteFile(
+        program.filePath(QStringLiteral("kovalt05.ini")),
+        QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nFTP=127.0.0.1\r\nFTPuser=kovalt\r\nFTPpassword=heslo\r\n"
+                       "FTPport=%1\r\nFTPdir=trenix/kovalt05\r\n")
+            .arg(ftp.port())
+            .toLatin1());
     kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
     auto bar = ServerBar(program.path());
     // The check runs from the timer, in the state Checking; timed from the first tick that sees it.
@@ -198,8 +199,7 @@ Result UpdateCheck() {
     r.gapMs = watch.longestMs;
     r.gapEndedAtMs = watch.longestEndedAtMs;
     const qint64 got = QFileInfo(program.filePath(QStringLiteral("setupkovalt05.exe"))).size();
-    if (!bar->Ending() || got != kInstallerBytes)
-        r.error = QStringLiteral("no hand-off (%1 bytes arrived)").arg(got);
+    if (!bar->Ending() || got != kInstallerBytes) r.error = QStringLiteral("no hand-off (%1 bytes arrived)").arg(got);
     return r;
 }
 

@@ -33,14 +33,12 @@ constexpr long long kStartLimitMs = 60000;
 // The window is left to settle as a user would see it before it is stopped.
 constexpr int kSettleMs = 300;
 
-long long NowMs()
-{
+long long NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-std::string LoadAverage()
-{
+std::string LoadAverage() {
     std::ifstream in("/proc/loadavg");
     std::string one, five, fifteen;
     in >> one >> five >> fifteen;
@@ -55,21 +53,17 @@ struct Run {
 };
 
 // The time a marker line "<name> <ms since the epoch>" gives, relative to start; -1 while absent.
-long long MarkerAt(const std::string& text, const std::string& name, long long start)
-{
+long long MarkerAt(const std::string& text, const std::string& name, long long start) {
     const auto at = text.find(name + " ");
-    if (at == std::string::npos || text.find('\n', at) == std::string::npos)
-        return -1;
+    if (at == std::string::npos || text.find('\n', at) == std::string::npos) return -1;
     return std::atoll(text.c_str() + at + name.size() + 1) - start;
 }
 
-void Stop(pid_t pid, rusage* usage)
-{
+void Stop(pid_t pid, rusage* usage) {
     kill(pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 100; ++i) {
-        if (wait4(pid, &status, WNOHANG, usage) == pid)
-            return;
+        if (wait4(pid, &status, WNOHANG, usage) == pid) return;
         usleep(50 * 1000);
     }
     kill(pid, SIGKILL);
@@ -79,8 +73,7 @@ void Stop(pid_t pid, rusage* usage)
 // Starts program in dir and waits for its first paint (and, for the bar, its complete column),
 // then lets it settle, stops it and takes its peak memory.
 Run Measure(const std::string& program, const std::string& dir, bool waitForColumn,
-            const std::vector<std::string>& args = {})
-{
+            const std::vector<std::string>& args = {}) {
     Run run;
     int fds[2];
     if (pipe(fds) != 0) {
@@ -93,8 +86,7 @@ Run Measure(const std::string& program, const std::string& dir, bool waitForColu
         dup2(fds[1], 2);
         close(fds[0]);
         close(fds[1]);
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
+        if (chdir(dir.c_str()) != 0) _exit(127);
         setenv("KOVALT_FIRST_PAINT", "1", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -116,8 +108,7 @@ Run Measure(const std::string& program, const std::string& dir, bool waitForColu
     while (true) {
         run.toPaintMs = MarkerAt(text, "first-paint", start);
         run.toFilledMs = MarkerAt(text, "filled", start);
-        if (run.toPaintMs >= 0 && (!waitForColumn || run.toFilledMs >= 0))
-            break;
+        if (run.toPaintMs >= 0 && (!waitForColumn || run.toFilledMs >= 0)) break;
         const long long left = deadline - NowMs();
         pollfd p{fds[0], POLLIN, 0};
         if (left <= 0 || poll(&p, 1, int(left)) <= 0) {
@@ -133,8 +124,7 @@ Run Measure(const std::string& program, const std::string& dir, bool waitForColu
         }
         text.append(buf, size_t(n));
     }
-    if (run.error.empty())
-        usleep(kSettleMs * 1000);
+    if (run.error.empty()) usleep(kSettleMs * 1000);
     rusage usage{};
     Stop(pid, &usage);
     close(fds[0]);
@@ -146,36 +136,31 @@ Run Measure(const std::string& program, const std::string& dir, bool waitForColu
     return run;
 }
 
-std::map<std::string, std::string> ReadInfo(const std::string& path)
-{
+std::map<std::string, std::string> ReadInfo(const std::string& path) {
     std::map<std::string, std::string> values;
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
         const auto eq = line.find('=');
-        if (eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return values;
 }
 
-template <typename T> double Median(std::vector<T> v)
-{
+template <typename T> double Median(std::vector<T> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? double(v[n / 2]) : (double(v[n / 2 - 1]) + double(v[n / 2])) / 2;
 }
 
-template <typename T> std::string Spread(const std::vector<T>& v)
-{
+template <typename T> std::string Spread(const std::vector<T>& v) {
     const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
     return std::to_string(*lo) + "-" + std::to_string(*hi);
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int rounds = 9;
     if (argc > 1) {
         rounds = std::atoi(argv[1]);
@@ -211,8 +196,8 @@ int main(int argc, char** argv)
         char section[8];
         for (int j = 1; j <= kModules; ++j) {
             std::snprintf(section, sizeof section, "%02d", j);
-            list << "[" << section << "]\r\nModulnazev=Modul " << j << "\r\nModulexe={path}argdump.exe\r\nModulpopis=Popis "
-                 << j << "\r\n";
+            list << "[" << section << "]\r\nModulnazev=Modul " << j
+                 << "\r\nModulexe={path}argdump.exe\r\nModulpopis=Popis " << j << "\r\n";
         }
     }
     const fs::path empty = work / "empty";
@@ -246,8 +231,7 @@ int main(int argc, char** argv)
             failure = "dependency floor: " + f.error;
         else if (!k.error.empty())
             failure = "bar: " + k.error;
-        if (!failure.empty() || i == 0)
-            continue;
+        if (!failure.empty() || i == 0) continue;
         std::printf("round %2d: bar %4lld ms to first paint, %4lld ms to the full column, %6ld KiB; "
                     "empty window %4lld ms, %6ld KiB; floor %4lld ms, %6ld KiB; load %s\n",
                     i, k.toPaintMs, k.toFilledMs, k.maxRssKb, b.toPaintMs, b.maxRssKb, f.toPaintMs, f.maxRssKb,

@@ -18,8 +18,7 @@ namespace {
 
 class Floor : public QWidget {
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.drawText(QPoint(20, 30), QStringLiteral("Kovalt05 – Účetnictví"));
     }
@@ -27,8 +26,7 @@ protected:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc != 6) {
         std::fprintf(stderr, "usage: %s HOST PORT USER PASSWORD DATABASE\n", argv[0]);
         return 2;

@@ -15,6 +15,7 @@
 // move in; any failure moves everything back. The journal DIR\.kovalt05-old\swap.lst lists what was
 // moved, so a run that was killed half-way is undone by the next one before it starts.
 #include <windows.h>
+
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -55,11 +56,12 @@ std::wstring WithSlash(std::wstring dir) {
 
 std::wstring ErrorText(DWORD code) {
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring s = text ? text : L"";
     if (text) LocalFree(text);
-    while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n' || s.back() == L' ' || s.back() == L'.')) s.pop_back();
+    while (!s.empty() && (s.back() == L'\r' || s.back() == L'\n' || s.back() == L' ' || s.back() == L'.'))
+        s.pop_back();
     return s + L" (" + std::to_wstring(code) + L")";
 }
 
@@ -93,7 +95,8 @@ bool ReadLines(const std::wstring& path, std::vector<std::wstring>& lines) {
     std::string bytes;
     char block[4096];
     DWORD got = 0;
-    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+    while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0)
+        bytes.append(block, got);
     CloseHandle(file);
     const int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), int(bytes.size()), nullptr, 0);
     std::wstring text(n, L'\0');
@@ -161,7 +164,8 @@ int RunningBars(const std::wstring& dir) {
 void RemoveTree(const std::wstring& root) {
     std::vector<std::wstring> files;
     Files(WithSlash(root), L"", files);
-    for (const std::wstring& f : files) DeleteFileW((WithSlash(root) + f).c_str());
+    for (const std::wstring& f : files)
+        DeleteFileW((WithSlash(root) + f).c_str());
     // Folders deepest first: each pass removes the empty ones.
     for (int pass = 0; pass < 8; ++pass) {
         WIN32_FIND_DATAW data;
@@ -180,15 +184,16 @@ void RemoveTree(const std::wstring& root) {
             } while (FindNextFileW(find, &data));
             FindClose(find);
         }
-        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) RemoveDirectoryW(it->c_str());
+        for (auto it = dirs.rbegin(); it != dirs.rend(); ++it)
+            RemoveDirectoryW(it->c_str());
         if (GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     }
 }
 
 struct Swap {
     std::wstring dir, stage, backup;
-    std::vector<std::wstring> moved;   // files of the previous program now in backup
-    std::vector<std::wstring> placed;  // staged files now in dir
+    std::vector<std::wstring> moved;  // files of the previous program now in backup
+    std::vector<std::wstring> placed; // staged files now in dir
 
     bool Journal() const { return WriteAtomic(backup + kJournal, Utf8Lines(moved)); }
 
@@ -237,8 +242,9 @@ bool SetRelease(const std::wstring& path, const std::wstring& release) {
     FILETIME localTime, utc;
     // The inverse of the reading's FileTimeToLocalFileTime, so the date reads back exactly.
     if (!SystemTimeToFileTime(&local, &localTime) || !LocalFileTimeToFileTime(&localTime, &utc)) return false;
-    HANDLE file = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     const bool ok = SetFileTime(file, nullptr, nullptr, &utc);
     CloseHandle(file);
@@ -288,7 +294,8 @@ int Install(const std::wstring& dirArg, const std::wstring& release) {
         if (GetFileAttributesW((dir + f).c_str()) != INVALID_FILE_ATTRIBUTES) aside.push_back(f);
     for (const std::wstring& f : previous) {
         bool kept = false;
-        for (const std::wstring& s : staged) kept = kept || Lower(s) == Lower(f);
+        for (const std::wstring& s : staged)
+            kept = kept || Lower(s) == Lower(f);
         if (!kept && GetFileAttributesW((dir + f).c_str()) != INVALID_FILE_ATTRIBUTES) aside.push_back(f);
     }
 
@@ -354,7 +361,8 @@ int Log(const std::wstring& dirArg, const std::wstring& text) {
     if (file != INVALID_HANDLE_VALUE) {
         char block[4096];
         DWORD got = 0;
-        while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+        while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0)
+            bytes.append(block, got);
         CloseHandle(file);
     }
     SYSTEMTIME now;
@@ -366,7 +374,8 @@ int Log(const std::wstring& dirArg, const std::wstring& text) {
     // A last line without its line end gets one first.
     const bool utf16 = bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE;
     if (utf16) {
-        if (bytes.size() >= 4 && !(bytes[bytes.size() - 2] == '\n' && bytes[bytes.size() - 1] == 0)) bytes.append("\r\0\n\0", 4);
+        if (bytes.size() >= 4 && !(bytes[bytes.size() - 2] == '\n' && bytes[bytes.size() - 1] == 0))
+            bytes.append("\r\0\n\0", 4);
         bytes.append(reinterpret_cast<const char*>(line.data()), line.size() * 2);
     } else {
         const bool utf8 = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;

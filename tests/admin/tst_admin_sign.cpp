@@ -83,8 +83,7 @@ private slots:
         QVERIFY(folder.isValid());
         QString path = folder.filePath(QStringLiteral("vydavatel.key"));
         if (existing == QStringLiteral("file")) QVERIFY(updatetest::WriteAll(path, "the old key\r\n"));
-        if (existing == QStringLiteral("link"))
-            QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")), path));
+        if (existing == QStringLiteral("link")) QVERIFY(QFile::link(folder.filePath(QStringLiteral("nowhere")), path));
         if (existing == QStringLiteral("no folder")) path = folder.filePath(QStringLiteral("chybi/vydavatel.key"));
         const QMap<QString, QString> before = Snapshot(folder.path());
 
@@ -115,16 +114,15 @@ private slots:
         const AdminRun sign = RunAdmin({QStringLiteral("sign"), QStringLiteral("--key"),
                                         keys.filePath(QStringLiteral("vydavatel.key")), site.updateDir()});
         QVERIFY2(sign.exitCode == 0, qPrintable(sign.err));
-        const QString sha = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
-        QCOMPARE(sign.out, (QStringList{QStringLiteral("signed\tsetupkovalt05.exe\t%1\t%2\t%3")
-                                            .arg(installer.size())
-                                            .arg(sha, kRemote),
-                                        QStringLiteral("FTPkey=") + key}));
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+        QCOMPARE(sign.out,
+                 (QStringList{
+                     QStringLiteral("signed\tsetupkovalt05.exe\t%1\t%2\t%3").arg(installer.size()).arg(sha, kRemote),
+                     QStringLiteral("FTPkey=") + key}));
         const QByteArray signature = FileBytes(site.updateDir() + QStringLiteral("/setupkovalt05.sig"));
-        QVERIFY(signature.startsWith(QStringLiteral("setupkovalt05.exe\t%1\t%2\t%3\r\n")
-                                         .arg(installer.size())
-                                         .arg(sha, kRemote)
-                                         .toUtf8()));
+        QVERIFY(signature.startsWith(
+            QStringLiteral("setupkovalt05.exe\t%1\t%2\t%3\r\n").arg(installer.size()).arg(sha, kRemote).toUtf8()));
 
         FtpFixture server(site.server.path(), site.serverLog());
         QVERIFY2(server.ok(), qPrintable(server.error()));
@@ -152,19 +150,27 @@ private slots:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("signatureLine"); // the start of line 4
 
-        QTest::newRow("newer, signed") << "newer.ver" << "signer" << true << "A" << "signature\tok";
-        QTest::newRow("newer, no signature") << "newer.ver" << "signer" << false << "E"
+        QTest::newRow("newer, signed") << "newer.ver"
+                                       << "signer" << true << "A"
+                                       << "signature\tok";
+        QTest::newRow("newer, no signature") << "newer.ver"
+                                             << "signer" << false << "E"
                                              << "signature\tmissing\tsetupkovalt05.sig cannot be fetched: ";
-        QTest::newRow("newer, another publisher's key") << "newer.ver" << "other" << true << "E"
+        QTest::newRow("newer, another publisher's key") << "newer.ver"
+                                                        << "other" << true << "E"
                                                         << "signature\tbad\tthe signature does not verify with FTPkey";
-        QTest::newRow("newer, broken FTPkey") << "newer.ver" << "broken" << true << "E"
+        QTest::newRow("newer, broken FTPkey") << "newer.ver"
+                                              << "broken" << true << "E"
                                               << "signature\tbad\tFTPkey is not the base64 text of a 32-byte key";
-        QTest::newRow("not newer") << "equal.ver" << "signer" << true << "N"
+        QTest::newRow("not newer") << "equal.ver"
+                                   << "signer" << true << "N"
                                    << "signature\tnot required\tno newer build was announced";
         // The bar would notice only with the next build; the administrator learns it now.
-        QTest::newRow("not newer, broken FTPkey") << "equal.ver" << "broken" << true << "N"
+        QTest::newRow("not newer, broken FTPkey") << "equal.ver"
+                                                  << "broken" << true << "N"
                                                   << "signature\tbad\tFTPkey is not the base64 text of a 32-byte key";
-        QTest::newRow("no FTPkey") << "newer.ver" << "none" << false << "A"
+        QTest::newRow("no FTPkey") << "newer.ver"
+                                   << "none" << false << "A"
                                    << "signature\tnot required\tno FTPkey in kovalt05.ini";
     }
 
@@ -192,10 +198,10 @@ private slots:
         }
         FtpFixture server(site.server.path(), site.serverLog());
         QVERIFY2(server.ok(), qPrintable(server.error()));
-        const QString ftpKey = keyChoice == QStringLiteral("signer")  ? signer
-                               : keyChoice == QStringLiteral("other") ? other
+        const QString ftpKey = keyChoice == QStringLiteral("signer")   ? signer
+                               : keyChoice == QStringLiteral("other")  ? other
                                : keyChoice == QStringLiteral("broken") ? signer.left(40)
-                                                                      : QString();
+                                                                       : QString();
         QVERIFY(site.writeIni(server.port(), {{QStringLiteral("FTPkey"), ftpKey}}));
         const QMap<QString, QString> before = Snapshot(site.program.path());
         QTemporaryDir marks;
@@ -244,38 +250,48 @@ private slots:
             QVERIFY2(!key.isEmpty(), qPrintable(error));
         }
         // The folder of the release before: an older release with its signature.
-        QVERIFY(site.publish(QStringLiteral("setupkovalt05.ver"), "Kovalt05\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:52\r\n"));
+        QVERIFY(site.publish(QStringLiteral("setupkovalt05.ver"),
+                             "Kovalt05\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:52\r\n"));
         QVERIFY(site.publish(QStringLiteral("setupkovalt05.sig"), "an old signature\r\n"));
         QVERIFY(site.publish(QStringLiteral("setupkovalt05.exe"), "an old installer"));
 
-        QStringList args{QStringLiteral("publish"), QStringLiteral("--program"), program, QStringLiteral("--installer"),
-                         installerPath, QStringLiteral("--out"), site.updateDir()};
+        QStringList args{QStringLiteral("publish"),
+                         QStringLiteral("--program"),
+                         program,
+                         QStringLiteral("--installer"),
+                         installerPath,
+                         QStringLiteral("--out"),
+                         site.updateDir()};
         if (signed_) args << QStringLiteral("--key") << keyPath;
         const AdminRun run = RunAdmin(args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        const QString sha = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
         const QString out = QDir::toNativeSeparators(site.updateDir() + u'/');
-        QStringList expected{QStringLiteral("published\t%1\tsetupkovalt05.exe\t%2\t%3").arg(kRemote).arg(installer.size()).arg(sha),
-                             QStringLiteral("upload\t") + out + QStringLiteral("setupkovalt05.exe")};
+        QStringList expected{
+            QStringLiteral("published\t%1\tsetupkovalt05.exe\t%2\t%3").arg(kRemote).arg(installer.size()).arg(sha),
+            QStringLiteral("upload\t") + out + QStringLiteral("setupkovalt05.exe")};
         if (signed_) expected << QStringLiteral("upload\t") + out + QStringLiteral("setupkovalt05.sig");
         expected << QStringLiteral("upload\t") + out + QStringLiteral("setupkovalt05.ver");
         if (signed_) expected << QStringLiteral("FTPkey=") + key;
         QCOMPARE(run.out, expected);
         QCOMPARE(run.err.contains(QStringLiteral("workstations with FTPkey in kovalt05.ini will refuse")), !signed_);
         QCOMPARE(FileBytes(site.updateDir() + QStringLiteral("/setupkovalt05.exe")), installer);
-        QCOMPARE(FileBytes(site.updateDir() + QStringLiteral("/setupkovalt05.ver")),
-                 QStringLiteral("Kovalt05\r\nsetupkovalt05.exe\t%1\t%2\r\n").arg(installer.size()).arg(kRemote).toLatin1());
+        QCOMPARE(
+            FileBytes(site.updateDir() + QStringLiteral("/setupkovalt05.ver")),
+            QStringLiteral("Kovalt05\r\nsetupkovalt05.exe\t%1\t%2\r\n").arg(installer.size()).arg(kRemote).toLatin1());
         QCOMPARE(QFileInfo::exists(site.updateDir() + QStringLiteral("/setupkovalt05.sig")), signed_);
 
         // A workstation on an older build takes it, with its FTPkey when signed.
         FtpFixture server(site.server.path(), site.serverLog());
         QVERIFY2(server.ok(), qPrintable(server.error()));
         QVERIFY(site.writeIni(server.port(), signed_ ? QMap<QString, QString>{{QStringLiteral("FTPkey"), key}}
-                                                      : QMap<QString, QString>{}));
+                                                     : QMap<QString, QString>{}));
         const AdminRun check = RunAdmin({QStringLiteral("--dir"), site.program.path(), QStringLiteral("check-update")});
         QCOMPARE(check.exitCode, 0);
         QCOMPARE(check.out.value(1), QStringLiteral("remote\t") + kRemote);
-        QCOMPARE(check.out.value(2), QStringLiteral("outcome\tA\tinstaller downloaded, %1 bytes").arg(installer.size()));
+        QCOMPARE(check.out.value(2),
+                 QStringLiteral("outcome\tA\tinstaller downloaded, %1 bytes").arg(installer.size()));
         QCOMPARE(check.out.value(3), signed_ ? QStringLiteral("signature\tok")
                                              : QStringLiteral("signature\tnot required\tno FTPkey in kovalt05.ini"));
 
@@ -288,20 +304,26 @@ private slots:
     }
 
     void publish_refusesAndChangesNothing_data() {
-        QTest::addColumn<QStringList>("args"); // PROGRAM, INSTALLER, OUT and KEY stand for the test's files
+        QTest::addColumn<QStringList>("args");     // PROGRAM, INSTALLER, OUT and KEY stand for the test's files
         QTest::addColumn<QByteArray>("published"); // the version file already in OUT; empty: none
         QTest::addColumn<QByteArray>("installer");
         QTest::addColumn<QString>("message");
 
-        const QStringList normal{"publish", "--key", "KEY", "--program", "PROGRAM", "--installer", "INSTALLER", "--out", "OUT"};
+        const QStringList normal{"publish",     "--key",     "KEY",   "--program", "PROGRAM",
+                                 "--installer", "INSTALLER", "--out", "OUT"};
         const QByteArray fits = InstallerOf(kRemote);
         QTest::newRow("a later release already there")
-            << normal << QByteArray("x\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:56\r\n") << fits << "is not newer than";
+            << normal << QByteArray("x\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:56\r\n") << fits
+            << "is not newer than";
         QTest::newRow("the same release, by the two-second rule")
-            << normal << QByteArray("x\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:54\r\n") << fits << "is not newer than";
+            << normal << QByteArray("x\r\nsetupkovalt05.exe\t1\t2026-03-14 09:26:54\r\n") << fits
+            << "is not newer than";
         QTest::newRow("an installer of another program")
-            << normal << QByteArray() << InstallerOf(QStringLiteral("2026-03-14 09:26:52")) << "does not install release";
-        QTest::newRow("no program") << QStringList{"publish", "--program", "PROGRAM.missing", "--installer", "INSTALLER", "--out", "OUT"}
+            << normal << QByteArray() << InstallerOf(QStringLiteral("2026-03-14 09:26:52"))
+            << "does not install release";
+        QTest::newRow("no program") << QStringList{"publish",     "--program", "PROGRAM.missing",
+                                                   "--installer", "INSTALLER", "--out",
+                                                   "OUT"}
                                     << QByteArray() << fits << "program file not found";
         QTest::newRow("no --out") << QStringList{"publish", "--program", "PROGRAM", "--installer", "INSTALLER"}
                                   << QByteArray() << fits << "publish needs --out DIR";
@@ -324,7 +346,8 @@ private slots:
         QVERIFY(updatetest::WriteAll(installerPath, installer));
         QString error;
         QVERIFY2(!MakeKey(keyPath, &error).isEmpty(), qPrintable(error));
-        if (!published.isEmpty()) QVERIFY(updatetest::WriteAll(out.filePath(QStringLiteral("setupkovalt05.ver")), published));
+        if (!published.isEmpty())
+            QVERIFY(updatetest::WriteAll(out.filePath(QStringLiteral("setupkovalt05.ver")), published));
         const QMap<QString, QString> before = Snapshot(out.path());
 
         QStringList resolved;
@@ -347,14 +370,14 @@ private slots:
         QTest::addColumn<QString>("message");
 
         const QStringList normal{"sign", "--key", "KEY", "RELEASE"};
-        QTest::newRow("version file without a version") << normal << "two-fields.ver" << QByteArray()
-                                                        << "announces no version";
-        QTest::newRow("version file of one line") << normal << "one-line.ver" << QByteArray()
-                                                  << "List index out of bounds (1)";
+        QTest::newRow("version file without a version")
+            << normal << "two-fields.ver" << QByteArray() << "announces no version";
+        QTest::newRow("version file of one line")
+            << normal << "one-line.ver" << QByteArray() << "List index out of bounds (1)";
         QTest::newRow("no version file") << normal << "" << QByteArray() << "setupkovalt05.ver";
-        QTest::newRow("key file holds a public key") << normal << "newer.ver"
-                                                     << QByteArray("FTPkey=11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")
-                                                     << "is not a key file";
+        QTest::newRow("key file holds a public key")
+            << normal << "newer.ver" << QByteArray("FTPkey=11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=")
+            << "is not a key file";
         QTest::newRow("no --key") << QStringList{"sign", "RELEASE"} << "newer.ver" << QByteArray() << "--key";
         QTest::newRow("--dir given") << QStringList{"--dir", "RELEASE", "sign", "--key", "KEY", "RELEASE"}
                                      << "newer.ver" << QByteArray() << "--dir does not apply";

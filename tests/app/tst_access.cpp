@@ -4,11 +4,11 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
-#include "tests/support/barcontrols.h"
+#include "modules/modulelist.h"
 #include "servers/mariadbinfo.h"
+#include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/icons.h"
-#include "modules/modulelist.h"
 #include "tiles/tilewidgets.h"
 #include "util/codepage.h"
 #include "util/fileutil.h"
@@ -34,11 +34,9 @@ using kovalt::MessageBox;
 
 namespace {
 
-int ClosedPort()
-{
+int ClosedPort() {
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 1;
+    if (!probe.listen(QHostAddress::LocalHost)) return 1;
     return probe.serverPort();
 }
 
@@ -48,31 +46,26 @@ struct Key {
     Qt::KeyboardModifiers modifiers;
 };
 
-Key ParseKey(const QString& text)
-{
+Key ParseKey(const QString& text) {
     static const QHash<QString, Qt::Key> names = {
-        {"Down", Qt::Key_Down}, {"Up", Qt::Key_Up},       {"Home", Qt::Key_Home},     {"End", Qt::Key_End},
-        {"Tab", Qt::Key_Tab},   {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space},
-        {"Escape", Qt::Key_Escape}};
+        {"Down", Qt::Key_Down},   {"Up", Qt::Key_Up},       {"Home", Qt::Key_Home},
+        {"End", Qt::Key_End},     {"Tab", Qt::Key_Tab},     {"Return", Qt::Key_Return},
+        {"Enter", Qt::Key_Enter}, {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}};
     QStringList parts = text.split('+');
     const QString last = parts.takeLast();
     Key k{names.value(last, Qt::Key(0)), Qt::NoModifier};
-    if (last.size() == 1 && last[0].isDigit())
-        k.key = Qt::Key(Qt::Key_0 + last.toInt());
-    if (text == "Enter")
-        k.modifiers |= Qt::KeypadModifier;
+    if (last.size() == 1 && last[0].isDigit()) k.key = Qt::Key(Qt::Key_0 + last.toInt());
+    if (text == "Enter") k.modifiers |= Qt::KeypadModifier;
     for (const QString& m : parts)
         k.modifiers |= m == "Ctrl" ? Qt::ControlModifier : m == "Shift" ? Qt::ShiftModifier : Qt::AltModifier;
-    if (k.key == Qt::Key_Tab && k.modifiers.testFlag(Qt::ShiftModifier))
-        k.key = Qt::Key_Backtab;
+    if (k.key == Qt::Key_Tab && k.modifiers.testFlag(Qt::ShiftModifier)) k.key = Qt::Key_Backtab;
     return k;
 }
 
 } // namespace
 
 // Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
-static bool AwaitTest(TForm3* bar)
-{
+static bool AwaitTest(TForm3* bar) {
     return QTest::qWaitFor([bar] { return !bar->Testing() && !bar->Building(); }, 15000);
 }
 
@@ -88,9 +81,9 @@ private:
     QString file(const QString& name) const { return dir->filePath(name); }
     QString dumpFile() const { return file("dump.txt"); }
 
-    QByteArray logon(bool reachable, const QString& name = "Alfa") const
-    {
-        return QStringLiteral("[LogON]\r\n;%1\r\nIP=127.0.0.1\r\nUser=%2\r\nPassword=%3\r\nDatabase=%4\r\nSQLport=%5\r\n")
+    QByteArray logon(bool reachable, const QString& name = "Alfa") const {
+        return QStringLiteral(
+                   "[LogON]\r\n;%1\r\nIP=127.0.0.1\r\nUser=%2\r\nPassword=%3\r\nDatabase=%4\r\nSQLport=%5\r\n")
             .arg(name, db.user, db.password, db.database)
             .arg(reachable ? db.port : ClosedPort())
             .toUtf8();
@@ -98,8 +91,7 @@ private:
 
     // A program directory with n modules "Modul k" / "Popis k", each started as argdump with "tile k";
     // the tiles in unlaunchable get no icon. The bar shows it in module mode, active, gate closed.
-    void moduleBar(int n, const QList<int>& unlaunchable = {})
-    {
+    void moduleBar(int n, const QList<int>& unlaunchable = {}) {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         QVERIFY(QFile::copy(qEnvironmentVariable("KOVALT_ARGDUMP"), file("argdump.exe")));
@@ -118,8 +110,7 @@ private:
         auto taken = std::make_shared<int>(0);
         kovalt::SetShellIconSource([taken, unlaunchable](const QString&) -> std::optional<kovalt::ShellIcon> {
             // The first icon taken measures the width; tile j's is the (j + 1)th.
-            if (unlaunchable.contains(++*taken - 1))
-                return std::nullopt;
+            if (unlaunchable.contains(++*taken - 1)) return std::nullopt;
             QImage icon(32, 32, QImage::Format_ARGB32);
             icon.fill(Qt::blue);
             return kovalt::ShellIcon{icon, icon};
@@ -131,8 +122,7 @@ private:
     }
 
     // Server mode over these settings, with the servermode data's module list beside them.
-    void serverBar(const QByteArray& settings)
-    {
+    void serverBar(const QByteArray& settings) {
         dir = std::make_unique<QTemporaryDir>();
         const QDir from(qEnvironmentVariable("KOVALT_TEST_DATA") + "/servermode");
         for (const QString& f : from.entryList(QDir::Files))
@@ -142,8 +132,7 @@ private:
         showBar({"kovalt05.exe", "/V"});
     }
 
-    void showBar(const QStringList& arguments)
-    {
+    void showBar(const QStringList& arguments) {
         bar = std::make_unique<TForm3>();
         bar->FormStorage1 = kovalt::PlacementStore(dir->path() + "/", "kovalt05.exe");
         bar->SetArguments(arguments);
@@ -156,8 +145,7 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(bar.get()));
     }
 
-    void press(const QString& keys)
-    {
+    void press(const QString& keys) {
         for (const QString& text : keys.split(' ', Qt::SkipEmptyParts)) {
             const Key k = ParseKey(text);
             QVERIFY2(k.key != 0, qPrintable(text));
@@ -172,34 +160,27 @@ private:
     }
 
     // The focused tile: the bar's key tile, which holds Qt's focus and is shown.
-    int focused()
-    {
+    int focused() {
         const auto& tiles = bar->Tiles;
         const int j = bar->KeyTile();
-        if (j < 1 || j > tiles.data.view.Count || !tiles.controls[j].panel)
-            return 0;
+        if (j < 1 || j > tiles.data.view.Count || !tiles.controls[j].panel) return 0;
         if (QApplication::focusWidget() != tiles.controls[j].panel.data() || tiles.data[j].top <= 0 ||
             tiles.controls[j].panel->parentWidget() != bar.get())
             return -j;
         return j;
     }
 
-    QStringList dump() const
-    {
-        return QString::fromUtf8(ReadBytes(dumpFile())).split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList dump() const { return QString::fromUtf8(ReadBytes(dumpFile())).split('\n', Qt::SkipEmptyParts); }
 
     // The module numbers in the order the list on disk holds them.
-    QList<int> writtenOrder() const
-    {
+    QList<int> writtenOrder() const {
         QList<int> order;
         for (const kovalt::ModuleEntry& e : kovalt::ReadModuleList(dir->path() + "/"))
             order << e.Name.mid(6).toInt();
         return order;
     }
 
-    QList<int> shownOrder() const
-    {
+    QList<int> shownOrder() const {
         QList<int> order;
         for (int k = 1; k <= bar->Tiles.data.view.Count; ++k)
             order << bar->Tiles.data[k].name.mid(6).toInt();
@@ -209,8 +190,7 @@ private:
     static QAccessibleInterface* a11y(QObject* object) { return QAccessible::queryAccessibleInterface(object); }
 
     // Every interface below the bar's, depth first.
-    static QList<QAccessibleInterface*> descendants(QAccessibleInterface* root)
-    {
+    static QList<QAccessibleInterface*> descendants(QAccessibleInterface* root) {
         QList<QAccessibleInterface*> all;
         for (int i = 0; i < root->childCount(); ++i) {
             QAccessibleInterface* child = root->child(i);
@@ -220,29 +200,25 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         db = MariaDbInfo::load();
         QVERIFY2(db.valid(), qPrintable(db.error));
     }
 
-    void init()
-    {
+    void init() {
         MessageBox::clearShown();
         for (int i = 0; i < 4; ++i)
             MessageBox::setNextAnswer(MessageBox::ResultOk);
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         bar.reset();
         kovalt::SetShellIconSource({});
         kovalt::SetProgramDirOverride(QString());
         qunsetenv("ARGDUMP_OUT");
     }
 
-    void focusMoves_data()
-    {
+    void focusMoves_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("focus");
         QTest::addColumn<int>("first");
@@ -260,8 +236,7 @@ private slots:
         QTest::newRow("Up inside the window does not scroll") << "End Up Up" << 23 << 6;
     }
 
-    void focusMoves()
-    {
+    void focusMoves() {
         QFETCH(QString, keys);
         QFETCH(int, focus);
         QFETCH(int, first);
@@ -288,8 +263,7 @@ private slots:
         QCOMPARE(ReadBytes(file("moduly.ini")), originalList);
     }
 
-    void enterActsAsAPanelClick_data()
-    {
+    void enterActsAsAPanelClick_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("ready");
         QTest::addColumn<int>("started"); // the tile whose module starts; 0: none
@@ -305,14 +279,12 @@ private slots:
         QTest::newRow("Ctrl with a Shift is no start") << "Ctrl+Shift+3" << true << 0;
     }
 
-    void enterActsAsAPanelClick()
-    {
+    void enterActsAsAPanelClick() {
         QFETCH(QString, keys);
         QFETCH(bool, ready);
         QFETCH(int, started);
         moduleBar(25, {25});
-        if (ready)
-            bar->ShowReadyIndicator();
+        if (ready) bar->ShowReadyIndicator();
         press(keys);
         if (started == 0) {
             QTest::qWait(300);
@@ -327,8 +299,7 @@ private slots:
         QCOMPARE(bar->KeyTile(), started);
     }
 
-    void ctrlDigitBeyondTheShownTiles_doesNothing()
-    {
+    void ctrlDigitBeyondTheShownTiles_doesNothing() {
         moduleBar(4);
         bar->ShowReadyIndicator();
         press("Ctrl+5 Ctrl+0");
@@ -337,24 +308,22 @@ private slots:
         QCOMPARE(focused(), 1);
     }
 
-    void ctrlShift_movesLikeADropAndTheFocusFollows_data()
-    {
+    void ctrlShift_movesLikeADropAndTheFocusFollows_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<int>("first");
         QTest::newRow("the third one up") << "Down Down Ctrl+Shift+Up" << 3 << 2 << 1;
         QTest::newRow("the first one down") << "Ctrl+Shift+Down" << 1 << 2 << 1;
-        QTest::newRow("the last shown one down scrolls with it") << QString("Down ").repeated(19) + "Ctrl+Shift+Down"
-                                                                  << 20 << 21 << 2;
-        QTest::newRow("the first shown one up scrolls with it") << "End" + QString(" Up").repeated(19) + " Ctrl+Shift+Up"
-                                                                 << 6 << 5 << 5;
+        QTest::newRow("the last shown one down scrolls with it")
+            << QString("Down ").repeated(19) + "Ctrl+Shift+Down" << 20 << 21 << 2;
+        QTest::newRow("the first shown one up scrolls with it")
+            << "End" + QString(" Up").repeated(19) + " Ctrl+Shift+Up" << 6 << 5 << 5;
         QTest::newRow("the first one up stays and writes nothing") << "Ctrl+Shift+Up" << 1 << 1 << 1;
         QTest::newRow("the last one down stays and writes nothing") << "End Ctrl+Shift+Down" << 25 << 25 << 6;
     }
 
-    void ctrlShift_movesLikeADropAndTheFocusFollows()
-    {
+    void ctrlShift_movesLikeADropAndTheFocusFollows() {
         QFETCH(QString, keys);
         QFETCH(int, from);
         QFETCH(int, to);
@@ -391,8 +360,7 @@ private slots:
         QCOMPARE(kovalt::ReadModuleList(dir->path() + "/").size(), 25);
     }
 
-    void escape_minimisesOnlyWhenReady()
-    {
+    void escape_minimisesOnlyWhenReady() {
         moduleBar(3);
         press("Escape");
         QVERIFY(!bar->isMinimized());
@@ -403,8 +371,7 @@ private slots:
         QVERIFY(!bar->Ending());
     }
 
-    void wheelScrollingKeepsTheFocusOnAShownTile()
-    {
+    void wheelScrollingKeepsTheFocusOnAShownTile() {
         moduleBar(25);
         press("Down");
         QCOMPARE(focused(), 2);
@@ -419,8 +386,7 @@ private slots:
         QCOMPARE(bar->Tiles.data.view.First, 4);
     }
 
-    void focusFrame_showsOnTheGradientInBothTextColoursAndKeepsTheRedFrame_data()
-    {
+    void focusFrame_showsOnTheGradientInBothTextColoursAndKeepsTheRedFrame_data() {
         QTest::addColumn<bool>("serverMode");
         QTest::addColumn<int>("textColour");
         QTest::newRow("module tile, white text") << false << 16777215;
@@ -429,8 +395,7 @@ private slots:
         QTest::newRow("active server tile, black text") << true << 0;
     }
 
-    void focusFrame_showsOnTheGradientInBothTextColoursAndKeepsTheRedFrame()
-    {
+    void focusFrame_showsOnTheGradientInBothTextColoursAndKeepsTheRedFrame() {
         QFETCH(bool, serverMode);
         QFETCH(int, textColour);
         if (serverMode)
@@ -477,13 +442,12 @@ private slots:
         QVERIFY(plainLook.pixelColor(ring.right() - 1, y) != QColor(Qt::black));
     }
 
-    void serverMode_enterActivatesTheFocusedServer()
-    {
+    void serverMode_enterActivatesTheFocusedServer() {
         // Sorted: Alfa (a closed port, active) and Beta (the fixture server).
         QByteArray settings = "[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nSQLport=" + QByteArray::number(ClosedPort()) +
-                              "\r\n;Beta\r\n;IP=127.0.0.1\r\n;User=" + db.user.toUtf8() + "\r\n;Password=" +
-                              db.password.toUtf8() + "\r\n;Database=" + db.database.toUtf8() + "\r\n;SQLport=" +
-                              QByteArray::number(db.port) + "\r\n";
+                              "\r\n;Beta\r\n;IP=127.0.0.1\r\n;User=" + db.user.toUtf8() +
+                              "\r\n;Password=" + db.password.toUtf8() + "\r\n;Database=" + db.database.toUtf8() +
+                              "\r\n;SQLport=" + QByteArray::number(db.port) + "\r\n";
         serverBar(settings);
         const auto& tiles = bar->Tiles;
         QVERIFY(tiles.data.view.ServerMode);
@@ -511,8 +475,7 @@ private slots:
         QCOMPARE(focused(), 1);
         QVERIFY(ReadBytes(file("kovalt05.ini")).contains("\r\nIP=127.0.0.1\r\nUser="));
     }
-    void accessibleTree_moduleMode()
-    {
+    void accessibleTree_moduleMode() {
         moduleBar(25, {2});
         QAccessibleInterface* window = a11y(bar.get());
         QVERIFY(window);
@@ -525,7 +488,8 @@ private slots:
             QVERIFY(tile);
             QCOMPARE(tile->role(), QAccessible::Button);
             QCOMPARE(tile->text(QAccessible::Name), QString("Modul %1").arg(j));
-            QCOMPARE(tile->text(QAccessible::Description), j == 2 ? QString("NELZE SPUSTIT") : QString("Popis %1").arg(j));
+            QCOMPARE(tile->text(QAccessible::Description),
+                     j == 2 ? QString("NELZE SPUSTIT") : QString("Popis %1").arg(j));
             const QAccessible::State state = tile->state();
             QCOMPARE(bool(state.disabled), j == 2);
             QVERIFY(state.focusable);
@@ -559,8 +523,8 @@ private slots:
             QCOMPARE(iface->role(), c.role);
             QCOMPARE(iface->text(QAccessible::Name), c.name);
             QCOMPARE(bool(iface->state().invisible), !c.shown);
-            const bool presses = iface->actionInterface() &&
-                                 iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction());
+            const bool presses = iface->actionInterface() && iface->actionInterface()->actionNames().contains(
+                                                                 QAccessibleActionInterface::pressAction());
             QCOMPARE(presses, c.role == QAccessible::Button);
         }
         // The progress bar tells its value and takes none from outside.
@@ -582,8 +546,7 @@ private slots:
         for (int i = 0; i < window->childCount(); ++i) {
             QAccessibleInterface* child = window->child(i);
             QCOMPARE(window->indexOfChild(child), i);
-            if (child->role() == QAccessible::Button)
-                shownTiles << child;
+            if (child->role() == QAccessible::Button) shownTiles << child;
         }
         QCOMPARE(shownTiles.size(), 20);
         for (int j = 1; j <= 20; ++j)
@@ -591,8 +554,7 @@ private slots:
     }
 
     // A tile reads the bar that holds it, on the form or scrolled off it, while another bar exists.
-    void accessibleTile_readsTheBarThatHoldsIt()
-    {
+    void accessibleTile_readsTheBarThatHoldsIt() {
         moduleBar(25);
         const auto& tiles = bar->Tiles;
         press("End");
@@ -606,8 +568,7 @@ private slots:
         }
     }
 
-    void accessibleTree_serverMode()
-    {
+    void accessibleTree_serverMode() {
         serverBar("[LogON]\r\n;Alfa\r\n;IP=10.0.0.1\r\n;Beta\r\nIP=10.0.0.2\r\n;Gama\r\n;IP=10.0.0.3\r\n");
         const auto& tiles = bar->Tiles;
         QCOMPARE(tiles.data.view.Count, 3);
@@ -624,8 +585,7 @@ private slots:
         QVERIFY(!a11y(barcontrols::JvProgressBar1(bar))->state().invisible);
     }
 
-    void pressActions_doWhatEnterAndTheClicksDo()
-    {
+    void pressActions_doWhatEnterAndTheClicksDo() {
         moduleBar(4);
         const auto& tiles = bar->Tiles;
         const QString pressName = QAccessibleActionInterface::pressAction();
@@ -648,8 +608,7 @@ private slots:
         QVERIFY(bar->Ending());
     }
 
-    void reorder_theInterfacesFollowTheModules()
-    {
+    void reorder_theInterfacesFollowTheModules() {
         moduleBar(4, {3});
         const auto& tiles = bar->Tiles;
         press("Down Down");
@@ -670,7 +629,6 @@ private slots:
         QVERIFY(!third->state().focused);
     }
 };
-
 
 QTEST_MAIN(TestAccess)
 #include "tst_access.moc"

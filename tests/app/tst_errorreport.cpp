@@ -19,13 +19,10 @@ public:
     bool standard = false;
 
 protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) return QObject::event(e);
         ++handled;
-        if (standard)
-            throw std::runtime_error("disk full");
+        if (standard) throw std::runtime_error("disk full");
         throw kovalt::Error(QStringLiteral("Nelze zapsat soubor C:\\Kovalt\\moduly.ini"));
     }
 };
@@ -37,58 +34,68 @@ class TestErrorReport : public QObject {
 private slots:
     void init() { MessageBox::clearShown(); }
 
-    void reportText_data()
-    {
+    void reportText_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ends with a letter") << "Soubor nelze otevřít" << "Soubor nelze otevřít.";
-        QTest::newRow("ends with a dot") << "Hotovo." << "Hotovo.";
-        QTest::newRow("ends with an exclamation mark") << "Chyba!" << "Chyba!";
-        QTest::newRow("ends with a comma") << "a," << "a,";
-        QTest::newRow("ends with a hyphen") << "a-" << "a-";
-        QTest::newRow("ends with a slash") << "C:/" << "C:/.";
-        QTest::newRow("ends with a digit") << "Kód 5" << "Kód 5.";
-        QTest::newRow("ends with a Czech letter") << "Soubor č" << "Soubor č.";
-        QTest::newRow("ends with a space") << "a " << "a ";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("ends with a letter") << "Soubor nelze otevřít"
+                                            << "Soubor nelze otevřít.";
+        QTest::newRow("ends with a dot") << "Hotovo."
+                                         << "Hotovo.";
+        QTest::newRow("ends with an exclamation mark") << "Chyba!"
+                                                       << "Chyba!";
+        QTest::newRow("ends with a comma") << "a,"
+                                           << "a,";
+        QTest::newRow("ends with a hyphen") << "a-"
+                                            << "a-";
+        QTest::newRow("ends with a slash") << "C:/"
+                                           << "C:/.";
+        QTest::newRow("ends with a digit") << "Kód 5"
+                                           << "Kód 5.";
+        QTest::newRow("ends with a Czech letter") << "Soubor č"
+                                                  << "Soubor č.";
+        QTest::newRow("ends with a space") << "a "
+                                           << "a ";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
-    void reportText()
-    {
+    void reportText() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(Application::ReportText(message), shown);
     }
 
-    void title_data()
-    {
+    void title_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("title");
-        QTest::newRow("program file") << "kovalt05.exe" << "Kovalt05";
-        QTest::newRow("capitals") << "KOVALT05.EXE" << "Kovalt05";
-        QTest::newRow("up to the first dot") << "kovalt05.old.exe" << "Kovalt05";
-        QTest::newRow("no extension") << "kovalt05" << "Kovalt05";
-        QTest::newRow("Czech capitals") << "ČESKÝ.exe" << "Český";
-        QTest::newRow("small Czech first letter") << "účet.exe" << "Účet";
+        QTest::newRow("program file") << "kovalt05.exe"
+                                      << "Kovalt05";
+        QTest::newRow("capitals") << "KOVALT05.EXE"
+                                  << "Kovalt05";
+        QTest::newRow("up to the first dot") << "kovalt05.old.exe"
+                                             << "Kovalt05";
+        QTest::newRow("no extension") << "kovalt05"
+                                      << "Kovalt05";
+        QTest::newRow("Czech capitals") << "ČESKÝ.exe"
+                                        << "Český";
+        QTest::newRow("small Czech first letter") << "účet.exe"
+                                                  << "Účet";
     }
 
-    void title()
-    {
+    void title() {
         QFETCH(QString, file);
         QFETCH(QString, title);
         QCOMPARE(Application::TitleFromProgramFile(file), title);
     }
 
-    void escapingError_isReportedAndTheProgramGoesOn_data()
-    {
+    void escapingError_isReportedAndTheProgramGoesOn_data() {
         QTest::addColumn<bool>("standard");
         QTest::addColumn<QString>("text");
         QTest::newRow("kovalt::Error") << false << "Nelze zapsat soubor C:\\Kovalt\\moduly.ini.";
         QTest::newRow("std::exception") << true << "disk full.";
     }
 
-    void escapingError_isReportedAndTheProgramGoesOn()
-    {
+    void escapingError_isReportedAndTheProgramGoesOn() {
         QFETCH(bool, standard);
         QFETCH(QString, text);
         MessageBox::setNextAnswer(MessageBox::ResultOk);
@@ -108,14 +115,12 @@ private slots:
         QCOMPARE(box.icon, MessageBox::Icon::Error);
     }
 
-    void errorInTimerSlot_isReported()
-    {
+    void errorInTimerSlot_isReported() {
         MessageBox::setNextAnswer(MessageBox::ResultOk);
         QTimer timer;
         int fired = 0;
         connect(&timer, &QTimer::timeout, this, [&] {
-            if (++fired == 1)
-                throw kovalt::Error(QStringLiteral("Spojení selhalo"));
+            if (++fired == 1) throw kovalt::Error(QStringLiteral("Spojení selhalo"));
             timer.stop();
         });
         timer.start(1);
@@ -125,8 +130,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Application app(argc, argv);
     TestErrorReport test;
     return QTest::qExec(&test, argc, argv);

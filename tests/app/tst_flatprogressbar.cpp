@@ -10,8 +10,7 @@ namespace {
 const QColor background(0, 128, 0);
 const QColor chunk(183, 255, 183);
 
-QImage Render(QWidget& w)
-{
+QImage Render(QWidget& w) {
     QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::magenta);
     w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
@@ -23,8 +22,7 @@ QImage Render(QWidget& w)
 class TestFlatProgressBar : public QObject {
     Q_OBJECT
 private slots:
-    void looksAsTheStyleSheet_data()
-    {
+    void looksAsTheStyleSheet_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("value");
         QTest::newRow("empty") << 143 << 0;
@@ -37,8 +35,7 @@ private slots:
         QTest::newRow("narrowed bar") << 93 << 57;
     }
 
-    void looksAsTheStyleSheet()
-    {
+    void looksAsTheStyleSheet() {
         QFETCH(int, width);
         QFETCH(int, value);
         QProgressBar sheet;
@@ -62,8 +59,7 @@ private slots:
                     QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
     }
 
-    void chunkWidth_data()
-    {
+    void chunkWidth_data() {
         QTest::addColumn<int>("minimum");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<int>("value");
@@ -75,8 +71,7 @@ private slots:
         QTest::newRow("whole int range") << INT_MIN << INT_MAX << 0 << 100;
     }
 
-    void chunkWidth()
-    {
+    void chunkWidth() {
         QFETCH(int, minimum);
         QFETCH(int, maximum);
         QFETCH(int, value);

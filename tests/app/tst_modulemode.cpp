@@ -2,8 +2,8 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
-#include "tests/support/barcontrols.h"
 #include "servers/mariadbinfo.h"
+#include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/icons.h"
 #include "tiles/tilewidgets.h"
@@ -12,8 +12,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -21,8 +21,7 @@
 #include <memory>
 
 // Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
-static bool AwaitTest(TForm3* bar)
-{
+static bool AwaitTest(TForm3* bar) {
     return QTest::qWaitFor([bar] { return !bar->Testing() && !bar->Building(); }, 15000);
 }
 
@@ -34,31 +33,29 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     QString dumpFile;
 
-    static void writeFile(const QString& path, const QByteArray& bytes)
-    {
+    static void writeFile(const QString& path, const QByteArray& bytes) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
     }
 
     // The LogON block of the fixture server, or of a port where nobody listens.
-    QByteArray logon(bool reachable) const
-    {
+    QByteArray logon(bool reachable) const {
         int port = db.port;
         if (!reachable) {
             QTcpServer probe;
             probe.listen(QHostAddress::LocalHost);
             port = probe.serverPort();
         }
-        return QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=%1\r\nPassword=%2\r\nDatabase=%3\r\nSQLport=%4\r\n")
+        return QStringLiteral(
+                   "[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=%1\r\nPassword=%2\r\nDatabase=%3\r\nSQLport=%4\r\n")
             .arg(db.user, db.password, db.database)
             .arg(port)
             .toUtf8();
     }
 
     // A program directory with n modules, all started through the argdump program in it.
-    void makeDir(int n, bool reachable = true)
-    {
+    void makeDir(int n, bool reachable = true) {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         const QString argdump = qEnvironmentVariable("KOVALT_ARGDUMP");
@@ -77,8 +74,7 @@ private:
         kovalt::SetProgramDirOverride(dir->path() + "/");
     }
 
-    std::unique_ptr<TForm3> makeBar()
-    {
+    std::unique_ptr<TForm3> makeBar() {
         auto bar = std::make_unique<TForm3>();
         bar->FormStorage1 = kovalt::PlacementStore(dir->path() + "/", "kovalt05.exe");
         bar->SetArguments({"kovalt05.exe"});
@@ -88,16 +84,13 @@ private:
         return bar;
     }
 
-    static QStringList dump(const QString& path)
-    {
+    static QStringList dump(const QString& path) {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
+        if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
-    static QList<int> shownTops(const TForm3& bar)
-    {
+    static QList<int> shownTops(const TForm3& bar) {
         QList<int> tops;
         for (int j = 1; j <= bar.Tiles.data.view.Count; ++j)
             tops << bar.Tiles.data[j].top;
@@ -105,27 +98,23 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         db = MariaDbInfo::load();
         QVERIFY2(db.valid(), qPrintable(db.error));
     }
 
-    void init()
-    {
+    void init() {
         kovalt::MessageBox::clearShown();
         dumpFile.clear();
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         kovalt::SetShellIconSource({});
         kovalt::SetProgramDirOverride(QString());
         qunsetenv("ARGDUMP_OUT");
     }
 
-    void column_at1080_showsTwentyOfTwentyFive()
-    {
+    void column_at1080_showsTwentyOfTwentyFive() {
         makeDir(25);
         auto bar = makeBar();
         bar->show();
@@ -157,16 +146,14 @@ private slots:
         QVERIFY(barcontrols::Timer1(bar)->isActive());
     }
 
-    void startup_showsWithTheFirstTileWhereAndAsTheFilledBarWillBe_data()
-    {
+    void startup_showsWithTheFirstTileWhereAndAsTheFilledBarWillBe_data() {
         QTest::addColumn<QByteArray>("stored");
         QTest::newRow("nothing stored: centred, opaque, white") << QByteArray();
         QTest::newRow("stored place and look")
             << QByteArray("[TForm3]\r\nNormPos=300,40,530,1015\r\nAlphaBlendValue=100\r\nFontColor=255\r\n");
     }
 
-    void startup_showsWithTheFirstTileWhereAndAsTheFilledBarWillBe()
-    {
+    void startup_showsWithTheFirstTileWhereAndAsTheFilledBarWillBe() {
         QFETCH(QByteArray, stored);
         makeDir(25);
         QFile ini(dir->filePath("kovalt05.ini"));
@@ -184,8 +171,7 @@ private slots:
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, bar.get(), [&] {
             const auto& tiles = bar->Tiles;
-            if (!tiles.controls[1].panel)
-                return;
+            if (!tiles.controls[1].panel) return;
             probe.stop();
             seen = true;
             visible = bar->isVisible();
@@ -215,8 +201,7 @@ private slots:
         }
     }
 
-    void scroll_data()
-    {
+    void scroll_data() {
         QTest::addColumn<int>("downs");
         QTest::addColumn<int>("ups");
         QTest::addColumn<int>("first");
@@ -231,8 +216,7 @@ private slots:
         QTest::newRow("a step up at the start does nothing") << 0 << 1 << 1 << 20 << false << true;
     }
 
-    void scroll()
-    {
+    void scroll() {
         QFETCH(int, downs);
         QFETCH(int, ups);
         QFETCH(int, first);
@@ -257,16 +241,13 @@ private slots:
             const bool shown = j >= first && j <= last;
             QCOMPARE(tiles.controls[j].panel->parentWidget() == bar.get(), shown);
             QCOMPARE(tiles.data[j].top, shown ? 20 + (j - first) * 47 : 0);
-            if (shown)
-                QCOMPARE(tiles.controls[j].panel->y(), tiles.data[j].top);
+            if (shown) QCOMPARE(tiles.controls[j].panel->y(), tiles.data[j].top);
         }
-        if (first == 1)
-            QCOMPARE(shownTops(*bar), start);
+        if (first == 1) QCOMPARE(shownTops(*bar), start);
         QCOMPARE(bar->size(), QSize(230, 975));
     }
 
-    void arrows_waitForTheReadyIndicator()
-    {
+    void arrows_waitForTheReadyIndicator() {
         makeDir(25);
         auto bar = makeBar();
         bar->show();
@@ -280,8 +261,7 @@ private slots:
         QCOMPARE(bar->Tiles.data.view.First, 1);
     }
 
-    void downArrow_andReadyIndicator_doNotOverlap()
-    {
+    void downArrow_andReadyIndicator_doNotOverlap() {
         makeDir(25);
         auto bar = makeBar();
         bar->show();
@@ -291,8 +271,12 @@ private slots:
         const QRect arrow = barcontrols::JvImage4(bar)->geometry();
         const QRect ready = barcontrols::JvImage1(bar)->geometry();
         QVERIFY2(!arrow.intersects(ready), qPrintable(QStringLiteral("arrow %1,%2 %3 wide, ready %4,%5 %6 wide")
-                                                          .arg(arrow.x()).arg(arrow.y()).arg(arrow.width())
-                                                          .arg(ready.x()).arg(ready.y()).arg(ready.width())));
+                                                          .arg(arrow.x())
+                                                          .arg(arrow.y())
+                                                          .arg(arrow.width())
+                                                          .arg(ready.x())
+                                                          .arg(ready.y())
+                                                          .arg(ready.width())));
         // Both at the panel's foot, the indicator wholly on the panel.
         QCOMPARE(ready.top(), arrow.top());
         QVERIFY(QRect(QPoint(0, 0), barcontrols::Panel1(bar)->size()).contains(ready));
@@ -302,8 +286,7 @@ private slots:
         QVERIFY(!barcontrols::JvImage4(bar)->geometry().intersects(barcontrols::JvImage1(bar)->geometry()));
     }
 
-    void longModuleName_endsWithEllipsisAndShowsWholeAsTooltip()
-    {
+    void longModuleName_endsWithEllipsisAndShowsWholeAsTooltip() {
         makeDir(2);
         const QString name = QStringLiteral("Mzdy a personalistika cele firmy");
         writeFile(dir->filePath("moduly.ini"),
@@ -323,8 +306,7 @@ private slots:
         QCOMPARE(tiles.controls[2].panel->toolTip(), QString());
     }
 
-    void emptyList_noTilesNoArrows()
-    {
+    void emptyList_noTilesNoArrows() {
         makeDir(0);
         auto bar = makeBar();
         bar->show();
@@ -342,15 +324,13 @@ private slots:
         QCOMPARE(tiles.data.view.Last, 0);
     }
 
-    void noLaunchableModule_titleStripShowsAndClosesTheBar_data()
-    {
+    void noLaunchableModule_titleStripShowsAndClosesTheBar_data() {
         QTest::addColumn<int>("modules");
         QTest::newRow("no module in the file") << 0;
         QTest::newRow("every module's program missing") << 3;
     }
 
-    void noLaunchableModule_titleStripShowsAndClosesTheBar()
-    {
+    void noLaunchableModule_titleStripShowsAndClosesTheBar() {
         QFETCH(int, modules);
         makeDir(modules);
         QVERIFY(QFile::remove(dir->filePath("argdump.exe")));
@@ -362,8 +342,9 @@ private slots:
         QCOMPARE(bar->size(), QSize(230, 47));
         const QRect panel = barcontrols::Panel1(bar)->geometry();
         QVERIFY(panel.width() > 0);
-        for (QWidget* control : {static_cast<QWidget*>(barcontrols::Label1(bar)), static_cast<QWidget*>(barcontrols::JvImage2(bar)),
-                                 static_cast<QWidget*>(barcontrols::JvImage5(bar))}) {
+        for (QWidget* control :
+             {static_cast<QWidget*>(barcontrols::Label1(bar)), static_cast<QWidget*>(barcontrols::JvImage2(bar)),
+              static_cast<QWidget*>(barcontrols::JvImage5(bar))}) {
             QVERIFY2(control->isVisible(), qPrintable(control->objectName()));
             QVERIFY2(control->width() > 0 && QRect(QPoint(0, 0), panel.size()).contains(control->geometry()),
                      qPrintable(control->objectName()));
@@ -373,8 +354,7 @@ private slots:
         QVERIFY(!bar->isVisible());
     }
 
-    void databaseDown_noticeOnceThenCloseAndExitZero()
-    {
+    void databaseDown_noticeOnceThenCloseAndExitZero() {
         makeDir(3, false);
         auto bar = makeBar();
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultOk);
@@ -395,8 +375,7 @@ private slots:
         QCOMPARE(kovalt::IniFileReadInt(dir->filePath("kovalt05.ini"), "TForm3", "FormVersion", -1), 0);
     }
 
-    void noSettingsFile_noticeWithEmptyLabelThenExitZero()
-    {
+    void noSettingsFile_noticeWithEmptyLabelThenExitZero() {
         makeDir(3, false);
         QVERIFY(QFile::remove(dir->filePath("kovalt05.ini")));
         auto bar = makeBar();
@@ -409,15 +388,13 @@ private slots:
         QCOMPARE(bar->ExitCode(), 0);
     }
 
-    void testCon_readsLogonThroughTheStoreThenTheStoreReadsTForm3_data()
-    {
+    void testCon_readsLogonThroughTheStoreThenTheStoreReadsTForm3_data() {
         QTest::addColumn<bool>("reachable");
         QTest::newRow("fixture server") << true;
         QTest::newRow("closed port") << false;
     }
 
-    void testCon_readsLogonThroughTheStoreThenTheStoreReadsTForm3()
-    {
+    void testCon_readsLogonThroughTheStoreThenTheStoreReadsTForm3() {
         QFETCH(bool, reachable);
         makeDir(0, reachable);
         QFile ini(dir->filePath("kovalt05.ini"));
@@ -437,8 +414,7 @@ private slots:
         QCOMPARE(bar->FormStorage1.ReadString("IP", "none"), QString("none"));
     }
 
-    void launch_data()
-    {
+    void launch_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<bool>("ready");
         QTest::addColumn<bool>("starts");
@@ -448,8 +424,7 @@ private slots:
         QTest::newRow("picture before ready") << "picture" << false << true;
     }
 
-    void launch()
-    {
+    void launch() {
         QFETCH(QString, control);
         QFETCH(bool, ready);
         QFETCH(bool, starts);
@@ -457,8 +432,7 @@ private slots:
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
-        if (ready)
-            bar->ShowReadyIndicator();
+        if (ready) bar->ShowReadyIndicator();
         const QString out = dir->filePath("dump.txt");
         qputenv("ARGDUMP_OUT", QFile::encodeName(out));
         QDir::setCurrent(QDir::tempPath());
@@ -485,8 +459,7 @@ private slots:
 
     // A program folder whose name holds a double quote would split {path}'s arguments there: the
     // click starts nothing and says why, and the bar stays as it is.
-    void launch_fromFolderWithQuote_isRefusedWithAMessage()
-    {
+    void launch_fromFolderWithQuote_isRefusedWithAMessage() {
 #ifdef Q_OS_WIN
         QSKIP("Windows file names cannot hold a double quote");
 #else
@@ -517,16 +490,14 @@ private slots:
 #endif
     }
 
-    void unlaunchableTile_panelDoesNothingOthersStillMinimise()
-    {
+    void unlaunchableTile_panelDoesNothingOthersStillMinimise() {
         makeDir(3);
         const QString missing = dir->filePath("argdump.exe");
         int calls = 0;
         // The second tile's icon is unavailable; the others keep theirs.
         kovalt::SetShellIconSource([&calls, missing](const QString& path) -> std::optional<kovalt::ShellIcon> {
             ++calls;
-            if (calls == 3)
-                return std::nullopt;
+            if (calls == 3) return std::nullopt;
             Q_UNUSED(path);
             QImage icon(32, 32, QImage::Format_ARGB32);
             icon.fill(Qt::red);

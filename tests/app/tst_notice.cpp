@@ -15,8 +15,7 @@ class TestNotice : public QObject {
 
 private:
     // Acts on the modal dialog as soon as it is open; the call under test blocks until then.
-    void whenOpen(std::function<void(QDialog*)> act)
-    {
+    void whenOpen(std::function<void(QDialog*)> act) {
         auto* timer = new QTimer(this);
         timer->setInterval(10);
         connect(timer, &QTimer::timeout, this, [timer, act] {
@@ -32,25 +31,30 @@ private:
 private slots:
     void init() { MessageBox::clearShown(); }
 
-    void buttons_data()
-    {
+    void buttons_data() {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<QStringList>("shownButtons");
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("result");
 
-        QTest::newRow("OK only, pressed") << "OK" << "" << QStringList{"OK"} << "button1" << 6;
-        QTest::newRow("OK only, Escape") << "OK" << "" << QStringList{"OK"} << "escape" << 2;
-        QTest::newRow("OK only, close box") << "OK" << "" << QStringList{"OK"} << "close" << 2;
-        QTest::newRow("two, second pressed") << "Ano" << "Ne" << QStringList{"Ano", "Ne"} << "button2" << 7;
-        QTest::newRow("two, Enter takes the first") << "Ano" << "Ne" << QStringList{"Ano", "Ne"} << "enter" << 6;
-        QTest::newRow("two, Escape") << "Ano" << "Ne" << QStringList{"Ano", "Ne"} << "escape" << 2;
-        QTest::newRow("empty first, second only") << "" << "Ne" << QStringList{"Ne"} << "button2" << 7;
+        QTest::newRow("OK only, pressed") << "OK"
+                                          << "" << QStringList{"OK"} << "button1" << 6;
+        QTest::newRow("OK only, Escape") << "OK"
+                                         << "" << QStringList{"OK"} << "escape" << 2;
+        QTest::newRow("OK only, close box") << "OK"
+                                            << "" << QStringList{"OK"} << "close" << 2;
+        QTest::newRow("two, second pressed") << "Ano"
+                                             << "Ne" << QStringList{"Ano", "Ne"} << "button2" << 7;
+        QTest::newRow("two, Enter takes the first") << "Ano"
+                                                    << "Ne" << QStringList{"Ano", "Ne"} << "enter" << 6;
+        QTest::newRow("two, Escape") << "Ano"
+                                     << "Ne" << QStringList{"Ano", "Ne"} << "escape" << 2;
+        QTest::newRow("empty first, second only") << ""
+                                                  << "Ne" << QStringList{"Ne"} << "button2" << 7;
     }
 
-    void buttons()
-    {
+    void buttons() {
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QStringList, shownButtons);
@@ -92,15 +96,13 @@ private slots:
         QCOMPARE(MessageBox::shown().first().result, result);
     }
 
-    void failureToShow_givesCancel()
-    {
+    void failureToShow_givesCancel() {
         MessageBox::setNextShowFails();
         QCOMPARE(Hlaseni("Kovalt05", "text", "OK", ""), 2);
         QCOMPARE(MessageBox::shown().size(), 1);
     }
 
-    void answeredInAdvance_showsNothingAndRecords()
-    {
+    void answeredInAdvance_showsNothingAndRecords() {
         MessageBox::setNextAnswer(7);
         QCOMPARE(Hlaseni("Kovalt05", "text", "Ano", "Ne"), 7);
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||

@@ -125,9 +125,10 @@ void TestPlacementStore::restore_titleStripOffTheScreens_movedTheLeastDistance_d
     QTest::newRow("above and left of it") << QStringLiteral("-500,-500,-270,475") << one << QPoint(0, 0);
     QTest::newRow("below it") << QStringLiteral("100,1080,330,2055") << one << QPoint(100, 105);
     QTest::newRow("partly on it") << QStringLiteral("1800,1050,2030,2025") << one << QPoint(1690, 105);
-    QTest::newRow("-225,300: a sliver of icons, no title") << QStringLiteral("-225,300,5,1275") << one << QPoint(0, 105);
-    QTest::newRow("title on it, column hanging below: stays") << QStringLiteral("300,600,530,1575") << one
-                                                              << QPoint(300, 600);
+    QTest::newRow("-225,300: a sliver of icons, no title")
+        << QStringLiteral("-225,300,5,1275") << one << QPoint(0, 105);
+    QTest::newRow("title on it, column hanging below: stays")
+        << QStringLiteral("300,600,530,1575") << one << QPoint(300, 600);
     QTest::newRow("on the second screen") << QStringLiteral("2500,100,2730,1075") << two << QPoint(2500, 100);
     QTest::newRow("second screen gone") << QStringLiteral("2500,100,2730,1075") << one << QPoint(1690, 100);
 }
@@ -136,7 +137,8 @@ void TestPlacementStore::restore_titleStripOffTheScreens_movedTheLeastDistance()
     QFETCH(QString, normPos);
     QFETCH(QList<QRect>, screens);
     QFETCH(QPoint, topLeft);
-    WriteIni(Path(QStringLiteral("kovalt05.ini")), QStringLiteral("[TForm3]\nPixelsPerInch=96\nNormPos=%1\n").arg(normPos));
+    WriteIni(Path(QStringLiteral("kovalt05.ini")),
+             QStringLiteral("[TForm3]\nPixelsPerInch=96\nNormPos=%1\n").arg(normPos));
     WindowSnapshot window = Snapshot(kFullHd, 96, kBar);
     window.screens = screens;
     PlacementStore store = Store();
@@ -317,7 +319,8 @@ void TestPlacementStore::storeFile_matchesProgramNameWithoutCase() {
     QStringList names = QDir(m_dir->path()).entryList(QDir::Files, QDir::Name);
 #ifdef Q_OS_WIN
     for (QStringList* list : {&expectedNames, &names}) {
-        for (QString& name : *list) name = name.toLower();
+        for (QString& name : *list)
+            name = name.toLower();
         list->removeDuplicates();
     }
 #endif

@@ -1,9 +1,9 @@
 #include "app/notice.h"
 #include "app/unit3.h"
+#include "modules/modulelist.h"
 #include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/icons.h"
-#include "modules/modulelist.h"
 #include "tiles/tilewidgets.h"
 #include "util/codepage.h"
 #include "util/error.h"
@@ -34,20 +34,22 @@ using kovalt::TileCaption;
 namespace {
 
 // The module number of a program "mNN.exe".
-int ModuleOf(const QString& path) { return QFileInfo(path).completeBaseName().mid(1).toInt(); }
+int ModuleOf(const QString& path) {
+    return QFileInfo(path).completeBaseName().mid(1).toInt();
+}
 
 // Each module's icon is one colour, so a picture tells which module it came from.
-QColor ColourOf(int module) { return QColor(module * 5, 120, 200); }
+QColor ColourOf(int module) {
+    return QColor(module * 5, 120, 200);
+}
 
-QImage IconOf(int module)
-{
+QImage IconOf(int module) {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(ColourOf(module));
     return image;
 }
 
-void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held)
-{
+void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
     QMouseEvent event(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
     QApplication::sendEvent(w, &event);
 }
@@ -64,12 +66,13 @@ private:
     QByteArray original;
 
     QString file(const QString& name) const { return programDir + name; }
-    QString commandOf(int module) const { return programDir + QStringLiteral("m%1.exe").arg(module, 2, 10, QChar(u'0')); }
+    QString commandOf(int module) const {
+        return programDir + QStringLiteral("m%1.exe").arg(module, 2, 10, QChar(u'0'));
+    }
 
     // A program directory with n modules "Modul k", program mNN.exe, description "Popis k"; the
     // modules in unlaunchable give no icon. Then the bar builds its module column.
-    void fill(int n, const QList<int>& unlaunchable = {})
-    {
+    void fill(int n, const QList<int>& unlaunchable = {}) {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         programDir = QDir(dir->path()).absolutePath() + u'/';
@@ -92,11 +95,9 @@ private:
     }
 
     // The bar on programDir, its module column built; the modules in unlaunchable give no icon.
-    void startBar(const QList<int>& unlaunchable = {})
-    {
+    void startBar(const QList<int>& unlaunchable = {}) {
         kovalt::SetShellIconSource([unlaunchable](const QString& path) -> std::optional<kovalt::ShellIcon> {
-            if (unlaunchable.contains(ModuleOf(path)))
-                return std::nullopt;
+            if (unlaunchable.contains(ModuleOf(path))) return std::nullopt;
             return kovalt::ShellIcon{IconOf(ModuleOf(path)), {}};
         });
         kovalt::SetProgramDirOverride(programDir);
@@ -106,8 +107,7 @@ private:
     }
 
     // The module build, connected; the update check is not wanted here.
-    void buildColumn()
-    {
+    void buildColumn() {
         bar->Tiles.data.view.Connected = true;
         bar->NaplnExe();
         QTRY_VERIFY(!bar->Building());
@@ -117,8 +117,7 @@ private:
     void drop(int s, int d) { bar->Panel1DragDrop(bar->Tiles.controls[d].caption, bar->Tiles.controls[s].caption); }
 
     // Slot k shows module m: heading, caption text and hint, command and picture.
-    void expectSlot(int k, int m, bool launchable = true)
-    {
+    void expectSlot(int k, int m, bool launchable = true) {
         const auto& tiles = bar->Tiles;
         const QString name = QStringLiteral("Modul %1").arg(m);
         const QString description = QStringLiteral("Popis %1").arg(m);
@@ -128,8 +127,7 @@ private:
         QCOMPARE(tiles.controls[k].caption->text(), description);
         QCOMPARE(tiles.controls[k].caption->toolTip(), description);
         QCOMPARE(tiles.data[k].command, launchable ? commandOf(m) : QString());
-        if (launchable)
-            QCOMPARE(tiles.controls[k].image->Picture().pixelColor(16, 16), ColourOf(m));
+        if (launchable) QCOMPARE(tiles.controls[k].image->Picture().pixelColor(16, 16), ColourOf(m));
         // The controls stay where they are, with their slot numbers.
         QCOMPARE(kovalt::TagOf(tiles.controls[k].caption), k);
         QCOMPARE(tiles.controls[k].panel->Tag(), k);
@@ -137,30 +135,25 @@ private:
 
     // The module list on disk: module numbers in section order, sections numbered from 01, each
     // module's lines as the list had them, the comment line before the sections kept.
-    QList<int> writtenOrder()
-    {
+    QList<int> writtenOrder() {
         QStringList lines = kovalt::ReadTextFile(file("moduly.ini")).lines;
-        if (lines.value(0) != QStringLiteral("; list of the suite"))
-            return {-4};
+        if (lines.value(0) != QStringLiteral("; list of the suite")) return {-4};
         lines.removeFirst();
         QList<int> order;
         for (int i = 0; i + 3 < lines.size(); i += 4) {
-            if (lines[i] != QStringLiteral("[%1]").arg(order.size() + 1, 2, 10, QChar(u'0')))
-                return {-1};
+            if (lines[i] != QStringLiteral("[%1]").arg(order.size() + 1, 2, 10, QChar(u'0'))) return {-1};
             const int m = lines[i + 1].mid(QStringLiteral("Modulnazev=Modul ").size()).toInt();
             if (lines[i + 2] != QStringLiteral("Modulexe={path}m%1.exe").arg(m, 2, 10, QChar(u'0')) ||
                 lines[i + 3] != QStringLiteral("Modulpopis=Popis %1").arg(m))
                 return {-2};
             order << m;
         }
-        if (lines.size() != order.size() * 4 + 1 || !lines.last().startsWith(u';'))
-            return {-3};
+        if (lines.size() != order.size() * 4 + 1 || !lines.last().startsWith(u';')) return {-3};
         return order;
     }
 
     // Press with button on the caption of slot j, then move the pointer by (dx, dy) holding it.
-    bool dragStarts(int j, Qt::MouseButton button, QPoint by)
-    {
+    bool dragStarts(int j, Qt::MouseButton button, QPoint by) {
         TileCaption* caption = bar->Tiles.controls[j].caption;
         const QPoint at(5, 5);
         SendMouse(caption, QEvent::MouseButtonPress, at, button, button);
@@ -174,23 +167,20 @@ private:
     }
 
 private slots:
-    void cleanup()
-    {
+    void cleanup() {
         bar.reset();
         kovalt::SetShellIconSource({});
         kovalt::SetProgramDirOverride(QString());
     }
 
-    void drop_rotatesSlotsAndWritesTheList_data()
-    {
+    void drop_rotatesSlotsAndWritesTheList_data() {
         QTest::addColumn<int>("s");
         QTest::addColumn<int>("d");
         QTest::addColumn<QList<int>>("order");
         QTest::newRow("5 onto 2: 2 to 5 move down") << 5 << 2 << QList<int>{1, 5, 2, 3, 4, 6};
         QTest::newRow("2 onto 5: 3 to 5 move up") << 2 << 5 << QList<int>{1, 3, 4, 5, 2, 6};
     }
-    void drop_rotatesSlotsAndWritesTheList()
-    {
+    void drop_rotatesSlotsAndWritesTheList() {
         QFETCH(int, s);
         QFETCH(int, d);
         QFETCH(QList<int>, order);
@@ -213,8 +203,7 @@ private slots:
     }
 
     // A module on a share that is offline is not shown; a drop keeps it, and every module's lines.
-    void drop_keepsModulesNotShownAndEveryLineOfTheList()
-    {
+    void drop_keepsModulesNotShownAndEveryLineOfTheList() {
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         programDir = QDir(dir->path()).absolutePath() + u'/';
@@ -231,7 +220,8 @@ private slots:
 
         QStringList written = kovalt::ReadTextFile(file("moduly.ini")).lines;
         QStringList wanted = kovalt::DecodeText(ReadBytes(TestData("modules/reorder/share-offline-after.ini"))).lines;
-        QVERIFY(QRegularExpression("^;\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(written.takeLast()).hasMatch());
+        QVERIFY(
+            QRegularExpression("^;\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(written.takeLast()).hasMatch());
         wanted.removeLast();
         QCOMPARE(written, wanted);
         QCOMPARE(ReadBytes(file("moduly.ori")), original);
@@ -240,8 +230,7 @@ private slots:
         QVERIFY(!ReadBytes(file("moduly.ini")).contains(programDir.toLocal8Bit()));
     }
 
-    void dropOnItself_keepsSlotsButWritesAndRefreshesBackups()
-    {
+    void dropOnItself_keepsSlotsButWritesAndRefreshesBackups() {
         fill(4);
         drop(3, 3);
         for (int k = 1; k <= 4; ++k)
@@ -258,8 +247,7 @@ private slots:
         QCOMPARE(writtenOrder(), (QList<int>{1, 2, 3, 4}));
     }
 
-    void scrolledColumn_lastShownOntoFirstShownRotatesOnlyThatRange()
-    {
+    void scrolledColumn_lastShownOntoFirstShownRotatesOnlyThatRange() {
         fill(30);
         auto& tiles = bar->Tiles;
         QCOMPARE(tiles.data.view.Last, 20);
@@ -285,8 +273,7 @@ private slots:
         QCOMPARE(writtenOrder(), order);
     }
 
-    void unlaunchableModule_showsItsDescriptionAfterMovingAndStaysInTheList()
-    {
+    void unlaunchableModule_showsItsDescriptionAfterMovingAndStaysInTheList() {
         fill(4, {2});
         auto& tiles = bar->Tiles;
         QCOMPARE(tiles.controls[2].caption->text(), kovalt::UnlaunchableCaption);
@@ -307,8 +294,7 @@ private slots:
         QCOMPARE(writtenOrder(), (QList<int>{2, 1, 3, 4}));
     }
 
-    void dragOver_acceptsOnlyModuleCaptions()
-    {
+    void dragOver_acceptsOnlyModuleCaptions() {
         fill(3);
         auto& tiles = bar->Tiles;
         TileCaption stray;
@@ -334,8 +320,7 @@ private slots:
         }
         // A drop of anything else changes nothing and writes nothing.
         for (const Row& row : rows) {
-            if (!row.accepted)
-                bar->Panel1DragDrop(tiles.controls[3].caption, row.source);
+            if (!row.accepted) bar->Panel1DragDrop(tiles.controls[3].caption, row.source);
         }
         for (int k = 1; k <= 3; ++k)
             expectSlot(k, k);
@@ -343,8 +328,7 @@ private slots:
         QVERIFY(!QFile::exists(file("moduly.old")));
     }
 
-    void captionEvents_reachTheHandlers()
-    {
+    void captionEvents_reachTheHandlers() {
         fill(3);
         auto& tiles = bar->Tiles;
         bool accept = false;
@@ -357,8 +341,7 @@ private slots:
         QCOMPARE(writtenOrder(), (QList<int>{3, 1, 2}));
     }
 
-    void dragStart_needsTheRightButtonAndTenPixels_data()
-    {
+    void dragStart_needsTheRightButtonAndTenPixels_data() {
         QTest::addColumn<int>("button");
         QTest::addColumn<QPoint>("by");
         QTest::addColumn<bool>("starts");
@@ -369,8 +352,7 @@ private slots:
         QTest::newRow("left, 30 down") << int(Qt::LeftButton) << QPoint(0, 30) << false;
         QTest::newRow("middle, 30 to the right") << int(Qt::MiddleButton) << QPoint(30, 0) << false;
     }
-    void dragStart_needsTheRightButtonAndTenPixels()
-    {
+    void dragStart_needsTheRightButtonAndTenPixels() {
         QFETCH(int, button);
         QFETCH(QPoint, by);
         QFETCH(bool, starts);
@@ -383,8 +365,7 @@ private slots:
         QCOMPARE(ReadBytes(file("moduly.ini")), original);
     }
 
-    void contextMenuAtRightPress_opensNothing()
-    {
+    void contextMenuAtRightPress_opensNothing() {
         fill(3);
         TileCaption* caption = bar->Tiles.controls[2].caption;
         const QPoint at(5, 5);
@@ -402,8 +383,7 @@ private slots:
         SendMouse(caption, QEvent::MouseButtonRelease, at + QPoint(0, 12), Qt::RightButton, Qt::NoButton);
     }
 
-    void failedWrite_isReportedOnceNamingTheFile_andTilesKeepTheNewOrder()
-    {
+    void failedWrite_isReportedOnceNamingTheFile_andTilesKeepTheNewOrder() {
         fill(3);
         // A folder in the list's place cannot be replaced by the file.
         QVERIFY(QFile::remove(file("moduly.ini")));

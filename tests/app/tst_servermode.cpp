@@ -1,8 +1,8 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
-#include "tests/support/barcontrols.h"
 #include "servers/mariadbinfo.h"
+#include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/servertile.h"
 #include "tiles/tilewidgets.h"
@@ -26,45 +26,38 @@ using kovalt::MessageBox;
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
+QByteArray readBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A port on 127.0.0.1 on which nothing listens.
-int closedPort()
-{
+int closedPort() {
     QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        return 1;
+    if (!server.listen(QHostAddress::LocalHost, 0)) return 1;
     const int port = server.serverPort();
     server.close();
     return port;
 }
 
 // "[LogON]", the server part, then an update part.
-QStringList settingsWith(const QStringList& serverPart)
-{
+QStringList settingsWith(const QStringList& serverPart) {
     return QStringList{"[LogON]"} + serverPart + QStringList{"FTP=127.0.0.1", "FTPport=1"};
 }
 
-QStringList block(const QString& name, int address, bool active)
-{
+QStringList block(const QString& name, int address, bool active) {
     const QString mark = active ? QString() : QStringLiteral(";");
     return {";" + name, mark + QString("IP=10.0.0.%1").arg(address)};
 }
 
-QStringList numberedBlocks(int count, const QList<int>& active)
-{
+QStringList numberedBlocks(int count, const QList<int>& active) {
     QStringList lines;
     for (int k = 1; k <= count; ++k)
         lines += block(QString("S%1").arg(k, 2, 10, QChar('0')), k, active.contains(k));
     return lines;
 }
 
-QStringList numbers(int from, int to)
-{
+QStringList numbers(int from, int to) {
     QStringList names;
     for (int k = from; k <= to; ++k)
         names << QString("S%1").arg(k, 2, 10, QChar('0'));
@@ -84,21 +77,18 @@ private:
 
     // A bar in server mode whose program directory holds the module list, the developer marker
     // and a settings file with these bytes; shown, with its server tiles built.
-    std::unique_ptr<TForm3> serverBar(const QByteArray& settings, int readyAfterMs = 1)
-    {
+    std::unique_ptr<TForm3> serverBar(const QByteArray& settings, int readyAfterMs = 1) {
         auto bar = unshownBar(settings, readyAfterMs);
         if (bar) {
             bar->show();
             // The column is built a tile per turn of the event loop.
-            if (!QTest::qWaitFor([&] { return !bar->Building(); }, 5000))
-                return nullptr;
+            if (!QTest::qWaitFor([&] { return !bar->Building(); }, 5000)) return nullptr;
         }
         return bar;
     }
 
     // The same before it is shown; a null settings leaves the file out.
-    std::unique_ptr<TForm3> unshownBar(const QByteArray& settings, int readyAfterMs)
-    {
+    std::unique_ptr<TForm3> unshownBar(const QByteArray& settings, int readyAfterMs) {
         dir = std::make_unique<QTemporaryDir>();
         const QDir from(qEnvironmentVariable("KOVALT_TEST_DATA") + "/servermode");
         for (const QString& f : from.entryList(QDir::Files))
@@ -116,16 +106,13 @@ private:
         return bar;
     }
 
-    std::unique_ptr<TForm3> readyServerBar(const QByteArray& settings)
-    {
+    std::unique_ptr<TForm3> readyServerBar(const QByteArray& settings) {
         auto bar = serverBar(settings);
-        if (bar && !QTest::qWaitFor([&] { return bar->Ready(); }, 5000))
-            return nullptr;
+        if (bar && !QTest::qWaitFor([&] { return bar->Ready(); }, 5000)) return nullptr;
         return bar;
     }
 
-    static void doubleClickTile(const TForm3& bar, int j, QPoint at = QPoint(100, 10))
-    {
+    static void doubleClickTile(const TForm3& bar, int j, QPoint at = QPoint(100, 10)) {
         kovalt::GradientPanel* panel = bar.Tiles.controls[j].panel;
         QVERIFY(panel);
         QTest::mouseDClick(panel, Qt::LeftButton, {}, at);
@@ -135,36 +122,30 @@ private:
 
     static QByteArray ansi(const QStringList& lines) { return kovalt::EncodeText(lines, kovalt::TextEncoding::Ansi); }
 
-    static MariaDbInfo fixture()
-    {
+    static MariaDbInfo fixture() {
         const MariaDbInfo info = MariaDbInfo::load();
-        if (!info.valid())
-            qWarning("%s", qPrintable(info.error));
+        if (!info.valid()) qWarning("%s", qPrintable(info.error));
         return info;
     }
 
     // A block of the fixture server's settings, reachable or with its port closed.
-    static QStringList dbBlock(const QString& name, bool active, const MariaDbInfo& db, int port)
-    {
+    static QStringList dbBlock(const QString& name, bool active, const MariaDbInfo& db, int port) {
         return toggled({";" + name, "IP=" + db.host, "User=" + db.user, "Password=" + db.password,
                         "Database=" + db.database, "SQLport=" + QString::number(port)},
                        active);
     }
 
     // The block with its key lines uncommented (active) or commented once.
-    static QStringList toggled(QStringList lines, bool active)
-    {
+    static QStringList toggled(QStringList lines, bool active) {
         for (qsizetype i = 1; i < lines.size(); ++i) {
             lines[i].remove(';');
-            if (!active)
-                lines[i].prepend(';');
+            if (!active) lines[i].prepend(';');
         }
         return lines;
     }
 
     // The worked example with Beta's keys pointing at the fixture server instead of 10.0.0.2.
-    static QByteArray onFixture(QByteArray bytes, const MariaDbInfo& db)
-    {
+    static QByteArray onFixture(QByteArray bytes, const MariaDbInfo& db) {
         // Every value must be there to be swapped; a miss gives no file at all.
         bool missed = false;
         const auto swap = [&](const char* from, const QString& to) {
@@ -174,13 +155,14 @@ private:
         swap("IP=10.0.0.2", "IP=" + db.host);
         swap("User=k\xF9\xF2", "User=" + db.user);
         swap("Password=\xFAp\xECl", "Password=" + db.password);
-        swap("Database=\xEF\xE1" "belsk\xE9", "Database=" + db.database);
+        swap("Database=\xEF\xE1"
+             "belsk\xE9",
+             "Database=" + db.database);
         swap("SQLport=3307", "SQLport=" + QString::number(db.port));
         return missed ? QByteArray() : bytes;
     }
 
-    static void verifyModuleMode(TForm3* bar)
-    {
+    static void verifyModuleMode(TForm3* bar) {
         const auto& tiles = bar->Tiles;
         QVERIFY(!tiles.data.view.ServerMode);
         QVERIFY(tiles.data.view.Connected);
@@ -197,25 +179,21 @@ private:
 private slots:
     void initTestCase() { startLocale = QLocale(); }
 
-    void init()
-    {
+    void init() {
         MessageBox::clearShown();
         // Nothing here may wait for a person: every box is answered.
         for (int i = 0; i < 4; ++i)
             MessageBox::setNextAnswer(MessageBox::ResultYes);
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         kovalt::SetProgramDirOverride(QString());
         SetScreenSizeOverride(QSize());
         QLocale::setDefault(startLocale);
-        if (dir)
-            QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner);
+        if (dir) QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner);
     }
 
-    void workedExample_tilesFramesAndNumbers()
-    {
+    void workedExample_tilesFramesAndNumbers() {
         auto bar = serverBar(readBytes(qEnvironmentVariable("KOVALT_TEST_DATA") + "/servers/example.ini"), 60000);
         QVERIFY(bar);
         const auto& tiles = bar->Tiles;
@@ -259,8 +237,7 @@ private slots:
         QCOMPARE(bar->SettingsLines.size(), 19);
     }
 
-    void workedExample_doubleClickOnBetaActivatesItAndSwitchesToModules()
-    {
+    void workedExample_doubleClickOnBetaActivatesItAndSwitchesToModules() {
         const MariaDbInfo db = fixture();
         QVERIFY(db.valid());
         const QString data = qEnvironmentVariable("KOVALT_TEST_DATA") + "/servers/";
@@ -276,8 +253,7 @@ private slots:
         verifyModuleMode(bar.get());
     }
 
-    void columns_data()
-    {
+    void columns_data() {
         QTest::addColumn<QStringList>("serverPart");
         QTest::addColumn<int>("screenHeight");
         QTest::addColumn<QString>("locale");
@@ -294,8 +270,8 @@ private slots:
             << numberedBlocks(12, {12}) << 600 << "" << numbers(1, 12) << QStringList{} << QList<int>{12} << 3 << 12;
         QTest::newRow("active tile in the window: no scrolling")
             << numberedBlocks(20, {10}) << 600 << "" << numbers(1, 20) << QStringList{} << QList<int>{10} << 1 << 10;
-        QTest::newRow("all fit on a full screen") << numberedBlocks(20, {20}) << 1080 << "" << numbers(1, 20)
-                                                  << QStringList{} << QList<int>{20} << 1 << 20;
+        QTest::newRow("all fit on a full screen")
+            << numberedBlocks(20, {20}) << 1080 << "" << numbers(1, 20) << QStringList{} << QList<int>{20} << 1 << 20;
         QTest::newRow("no active block: no red frame, no scrolling")
             << numberedBlocks(12, {}) << 600 << "" << numbers(1, 12) << QStringList{} << QList<int>{} << 1 << 10;
         QTest::newRow("two active blocks: both red, scrolled to the later")
@@ -324,8 +300,7 @@ private slots:
             << QList<int>{3} << 1 << 6;
     }
 
-    void columns()
-    {
+    void columns() {
         QFETCH(QStringList, serverPart);
         QFETCH(int, screenHeight);
         QFETCH(QString, locale);
@@ -334,8 +309,7 @@ private slots:
         QFETCH(QList<int>, red);
         QFETCH(int, first);
         QFETCH(int, last);
-        if (!locale.isEmpty())
-            QLocale::setDefault(QLocale(locale));
+        if (!locale.isEmpty()) QLocale::setDefault(QLocale(locale));
         SetScreenSizeOverride(QSize(1920, screenHeight));
         auto bar = serverBar(ansi(settingsWith(serverPart)), 60000);
         QVERIFY(bar);
@@ -349,8 +323,7 @@ private slots:
             kovalt::GradientPanel* panel = tiles.controls[j].panel;
             QVERIFY(panel);
             QCOMPARE(panel->Heading(), names[j - 1]);
-            if (!ips.isEmpty())
-                QCOMPARE(tiles.controls[j].caption->text(), ips[j - 1]);
+            if (!ips.isEmpty()) QCOMPARE(tiles.controls[j].caption->text(), ips[j - 1]);
             QCOMPARE(tiles.controls[j].image->Picture(), kovalt::ServerNumberPicture(j));
             const bool isRed = red.contains(j);
             QCOMPARE(panel->FrameColor(), isRed ? QColor(255, 0, 0) : QColor(0, 0, 0));
@@ -358,8 +331,7 @@ private slots:
             const bool shown = j >= first && j <= last;
             QCOMPARE(panel->parentWidget(), shown ? bar.get() : nullptr);
             QCOMPARE(tiles.data[j].top, shown ? 20 + 47 * (j - first) : 0);
-            if (shown)
-                QCOMPARE(panel->y(), tiles.data[j].top);
+            if (shown) QCOMPARE(panel->y(), tiles.data[j].top);
         }
         QCOMPARE(tiles.data[count + 1].top, -1);
         QCOMPARE(bar->height(), 47 * (last - first + 1) + 35);
@@ -367,8 +339,7 @@ private slots:
         QCOMPARE(barcontrols::JvImage4(bar)->isHidden(), last == count);
     }
 
-    void noServerBlock_noTilesAndTheFormKeepsItsHeight()
-    {
+    void noServerBlock_noTilesAndTheFormKeepsItsHeight() {
         auto bar = serverBar(ansi(settingsWith({";Poznamka"})), 60000);
         QVERIFY(bar);
         QCOMPARE(bar->Tiles.data.view.Count, 0);
@@ -381,8 +352,7 @@ private slots:
         QVERIFY(barcontrols::Timer1(bar)->isActive());
     }
 
-    void unreadableSettingsFile_reachesTheErrorReportWithoutTilesOrUpdateCheck()
-    {
+    void unreadableSettingsFile_reachesTheErrorReportWithoutTilesOrUpdateCheck() {
         auto bar = unshownBar(QByteArray(), 1);
         QVERIFY(bar);
         QVERIFY_THROWS_EXCEPTION(kovalt::Error, bar->show());
@@ -393,8 +363,7 @@ private slots:
         QVERIFY(barcontrols::JvProgressBar1(bar)->isHidden());
     }
 
-    void doubleClickBeforeReady_andSingleClicks_doNothing()
-    {
+    void doubleClickBeforeReady_andSingleClicks_doNothing() {
         const QByteArray settings = ansi(settingsWith(block("Alfa", 1, true) + block("Beta", 2, false)));
         auto bar = serverBar(settings, 60000);
         QVERIFY(bar);
@@ -415,8 +384,7 @@ private slots:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
-    void doubleClickOnAnyPartOfTheTile_activates_data()
-    {
+    void doubleClickOnAnyPartOfTheTile_activates_data() {
         QTest::addColumn<QString>("part");
         QTest::newRow("panel") << "panel";
         QTest::newRow("heading") << "heading";
@@ -424,8 +392,7 @@ private slots:
         QTest::newRow("number picture") << "number";
     }
 
-    void doubleClickOnAnyPartOfTheTile_activates()
-    {
+    void doubleClickOnAnyPartOfTheTile_activates() {
         QFETCH(QString, part);
         const MariaDbInfo db = fixture();
         QVERIFY(db.valid());
@@ -448,8 +415,7 @@ private slots:
         verifyModuleMode(bar.get());
     }
 
-    void failedConnection_showsTheNoticeAndServerModeStaysWithTheRewrittenFile()
-    {
+    void failedConnection_showsTheNoticeAndServerModeStaysWithTheRewrittenFile() {
         const MariaDbInfo db = fixture();
         QVERIFY(db.valid());
         const QStringList alfa = dbBlock("Alfa", true, db, db.port);
@@ -497,8 +463,7 @@ private slots:
 
     // Between opening server mode and the double click another program (kovalt05-admin activate,
     // another user's bar on the shared folder) changed the file: the activation keeps that change.
-    void activation_appliesToTheFileAsItIsNow()
-    {
+    void activation_appliesToTheFileAsItIsNow() {
         const MariaDbInfo db = fixture();
         QVERIFY(db.valid());
         const QStringList alfa = dbBlock("Alfa", false, db, db.port);
@@ -506,8 +471,8 @@ private slots:
         auto bar = readyServerBar(ansi(settingsWith(alfa + beta)));
         QVERIFY(bar);
         const QStringList gama = {";Gama", "IP=10.0.0.3", "SQLport=3308"};
-        const QStringList since = settingsWith(alfa + toggled(beta, false) + gama) + QStringList{"[TForm3]", "Left=77"} +
-                                  QStringList{"Top=5"};
+        const QStringList since = settingsWith(alfa + toggled(beta, false) + gama) +
+                                  QStringList{"[TForm3]", "Left=77"} + QStringList{"Top=5"};
         QVERIFY(QFile(settingsPath()).remove());
         kovalt::WriteTextFile(settingsPath(), since);
 
@@ -519,8 +484,7 @@ private slots:
         verifyModuleMode(bar.get());
     }
 
-    void activation_ofAServerRemovedSinceOpening_isReportedAndChangesNothing()
-    {
+    void activation_ofAServerRemovedSinceOpening_isReportedAndChangesNothing() {
         const MariaDbInfo db = fixture();
         QVERIFY(db.valid());
         const QStringList alfa = dbBlock("Alfa", true, db, db.port);
@@ -548,13 +512,13 @@ private slots:
         QCOMPARE(bar->Tiles.controls[2].panel->FrameColor(), QColor(0, 0, 0));
     }
 
-    void activatingTheActiveServer_rewritesTheFileAndTestsAgain()
-    {
+    void activatingTheActiveServer_rewritesTheFileAndTestsAgain() {
         const MariaDbInfo db = fixture();
         QVERIFY(db.valid());
         const QStringList alfa = dbBlock("Alfa", true, db, db.port);
         const QStringList beta = dbBlock("Beta", false, db, closedPort());
-        auto bar = readyServerBar(ansi(settingsWith(QStringList{""} + alfa + QStringList{""} + beta + QStringList{""})));
+        auto bar =
+            readyServerBar(ansi(settingsWith(QStringList{""} + alfa + QStringList{""} + beta + QStringList{""})));
         QVERIFY(bar);
         doubleClickTile(*bar, 1);
         // The empty line that ends Alfa's block stays; the ones outside it become ";".
@@ -564,8 +528,7 @@ private slots:
         verifyModuleMode(bar.get());
     }
 
-    void unwritableSettingsFile_isReportedAndNothingElseHappens()
-    {
+    void unwritableSettingsFile_isReportedAndNothingElseHappens() {
         const MariaDbInfo db = fixture();
         QVERIFY(db.valid());
         const QByteArray settings =

@@ -1,7 +1,7 @@
 #include "app/singleinstance.h"
 
-#include <QSignalSpy>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -33,11 +33,12 @@ constexpr bool pathsIgnoreCase = true;
 #else
 constexpr bool pathsIgnoreCase = false;
 
-int OpenDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+int OpenDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
 
 // A nonblocking connection to a socket file; -1 when refused or the backlog is full.
-int ConnectTo(const QString& path)
-{
+int ConnectTo(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -54,19 +55,21 @@ int ConnectTo(const QString& path)
 // The first instance, answering on a thread of its own as another process would: a pipe may hold
 // back the second's message until the first has read it (Wine's pipes do).
 struct FirstInstance {
-    explicit FirstInstance(const QString& path)
-    {
+    explicit FirstInstance(const QString& path) {
         owner.start();
         context.moveToThread(&owner);
-        QMetaObject::invokeMethod(&context, [&] {
-            instance = new SingleInstance(path);
-            claimed = instance->claim();
-            QObject::connect(instance, &SingleInstance::activateRequested, instance, [this] { ++activations; });
-        }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                instance = new SingleInstance(path);
+                claimed = instance->claim();
+                QObject::connect(instance, &SingleInstance::activateRequested, instance, [this] { ++activations; });
+            },
+            Qt::BlockingQueuedConnection);
     }
-    ~FirstInstance()
-    {
-        QMetaObject::invokeMethod(&context, [this] { delete instance; }, Qt::BlockingQueuedConnection);
+    ~FirstInstance() {
+        QMetaObject::invokeMethod(
+            &context, [this] { delete instance; }, Qt::BlockingQueuedConnection);
         owner.quit();
         owner.wait();
     }
@@ -81,16 +84,14 @@ struct FirstInstance {
 class GuardFolders {
 public:
     explicit GuardFolders(const QString& tmp)
-        : m_tmp(qgetenv("TMPDIR")), m_runtime(qgetenv("XDG_RUNTIME_DIR")), m_hadRuntime(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
-    {
+        : m_tmp(qgetenv("TMPDIR")), m_runtime(qgetenv("XDG_RUNTIME_DIR")),
+          m_hadRuntime(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
         qputenv("TMPDIR", QFile::encodeName(tmp));
         qunsetenv("XDG_RUNTIME_DIR");
     }
-    ~GuardFolders()
-    {
+    ~GuardFolders() {
         qputenv("TMPDIR", m_tmp);
-        if (m_hadRuntime)
-            qputenv("XDG_RUNTIME_DIR", m_runtime);
+        if (m_hadRuntime) qputenv("XDG_RUNTIME_DIR", m_runtime);
     }
 
 private:
@@ -103,30 +104,40 @@ private:
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private slots:
-    void key_data()
-    {
+    void key_data() {
         QTest::addColumn<QString>("pathA");
         QTest::addColumn<QString>("userA");
         QTest::addColumn<QString>("pathB");
         QTest::addColumn<QString>("userB");
         QTest::addColumn<bool>("same");
-        QTest::newRow("same file") << "/opt/kovalt/kovalt05.exe" << "1000" << "/opt/kovalt/kovalt05.exe" << "1000"
-                                   << true;
+        QTest::newRow("same file") << "/opt/kovalt/kovalt05.exe"
+                                   << "1000"
+                                   << "/opt/kovalt/kovalt05.exe"
+                                   << "1000" << true;
         // Windows' file names ignore letter case, Linux's do not: /x/PA and /x/pA are two folders.
-        QTest::newRow("letter case differs") << "C:/Kovalt/KOVALT05.EXE" << "1000" << "c:/kovalt/kovalt05.exe"
+        QTest::newRow("letter case differs") << "C:/Kovalt/KOVALT05.EXE"
+                                             << "1000"
+                                             << "c:/kovalt/kovalt05.exe"
                                              << "1000" << pathsIgnoreCase;
-        QTest::newRow("Czech letters in other case") << "/opt/Účetnictví/kovalt05.exe" << "1000"
-                                                     << "/opt/účetnictví/KOVALT05.exe" << "1000" << pathsIgnoreCase;
-        QTest::newRow("folder in other case") << "/x/PA/kovalt05.exe" << "1000" << "/x/pA/kovalt05.exe" << "1000"
-                                              << pathsIgnoreCase;
-        QTest::newRow("copy in another folder") << "/opt/a/kovalt05.exe" << "1000" << "/opt/b/kovalt05.exe" << "1000"
-                                                << false;
-        QTest::newRow("another user") << "/opt/kovalt/kovalt05.exe" << "1000" << "/opt/kovalt/kovalt05.exe" << "1001"
-                                      << false;
+        QTest::newRow("Czech letters in other case") << "/opt/Účetnictví/kovalt05.exe"
+                                                     << "1000"
+                                                     << "/opt/účetnictví/KOVALT05.exe"
+                                                     << "1000" << pathsIgnoreCase;
+        QTest::newRow("folder in other case") << "/x/PA/kovalt05.exe"
+                                              << "1000"
+                                              << "/x/pA/kovalt05.exe"
+                                              << "1000" << pathsIgnoreCase;
+        QTest::newRow("copy in another folder") << "/opt/a/kovalt05.exe"
+                                                << "1000"
+                                                << "/opt/b/kovalt05.exe"
+                                                << "1000" << false;
+        QTest::newRow("another user") << "/opt/kovalt/kovalt05.exe"
+                                      << "1000"
+                                      << "/opt/kovalt/kovalt05.exe"
+                                      << "1001" << false;
     }
 
-    void key()
-    {
+    void key() {
         QFETCH(QString, pathA);
         QFETCH(QString, userA);
         QFETCH(QString, pathB);
@@ -135,8 +146,7 @@ private slots:
         QCOMPARE(SingleInstance::KeyFor(pathA, userA) == SingleInstance::KeyFor(pathB, userB), same);
     }
 
-    void secondClaim_activatesFirstAndIsRefused()
-    {
+    void secondClaim_activatesFirstAndIsRefused() {
         const QString path = QCoreApplication::applicationFilePath() + QStringLiteral(".guard-test");
         FirstInstance first(path);
         QVERIFY(first.claimed);
@@ -154,8 +164,7 @@ private slots:
         QVERIFY(elsewhere.claim());
     }
 
-    void endedInstance_leavesNothingBehind()
-    {
+    void endedInstance_leavesNothingBehind() {
         const QString path = QCoreApplication::applicationFilePath() + QStringLiteral(".guard-ended");
         {
             SingleInstance first(path);
@@ -168,8 +177,7 @@ private slots:
     // Something of this user already serves the name the guard's key once was (the abstract socket
     // on Linux, the pipe without session on Windows): the bar still claims, and a second start
     // still reaches the bar, not the squatter.
-    void squatterOnTheBareKey_catchesNothing()
-    {
+    void squatterOnTheBareKey_catchesNothing() {
         const QString path = QCoreApplication::applicationFilePath() + QStringLiteral(".guard-squat");
         const QString key = SingleInstance::KeyFor(path, kovalt::CurrentUserId());
 #ifdef Q_OS_WIN
@@ -196,8 +204,7 @@ private slots:
 
     // Another local user takes every name it can compute first and then calls the bar 150 times:
     // the bar claims all the same, in a folder of its own, and none of the calls reaches it.
-    void otherUser_cannotTakeTheGuardNorCallIt()
-    {
+    void otherUser_cannotTakeTheGuardNorCallIt() {
 #ifdef Q_OS_WIN
         QSKIP("Linux: another local user is made with runuser");
 #else
@@ -214,15 +221,13 @@ private slots:
 
         QProcess neighbour;
         neighbour.start(runuser, {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                                  QStringLiteral("/usr/bin/python3"),
-                                  QFINDTESTDATA("guard_neighbour.py"),
+                                  QStringLiteral("/usr/bin/python3"), QFINDTESTDATA("guard_neighbour.py"),
                                   // The key as it is, and as it was when the path's case was folded.
-                                  key + u',' + SingleInstance::KeyFor(path.toLower(), kovalt::CurrentUserId()),
-                                  taken, key + QStringLiteral(".sock")});
+                                  key + u',' + SingleInstance::KeyFor(path.toLower(), kovalt::CurrentUserId()), taken,
+                                  key + QStringLiteral(".sock")});
         const auto endNeighbour = qScopeGuard([&] {
             neighbour.closeWriteChannel();
-            if (!neighbour.waitForFinished(5000))
-                neighbour.kill();
+            if (!neighbour.waitForFinished(5000)) neighbour.kill();
             neighbour.waitForFinished(5000);
         });
         QVERIFY(neighbour.waitForStarted(5000));
@@ -248,8 +253,7 @@ private slots:
 
     // 150 callers that connect and say nothing: the bar serves a few at a time, drops each after a
     // short while and keeps its descriptors; a real second start then still reaches it.
-    void silentCallers_holdFewDescriptors()
-    {
+    void silentCallers_holdFewDescriptors() {
 #ifdef Q_OS_WIN
         QSKIP("Linux: the descriptors of the process are counted in /proc");
 #else
@@ -268,10 +272,8 @@ private slots:
         });
         for (int i = 0; i < 150; ++i) {
             const int fd = ConnectTo(first.instance->serverName());
-            if (fd >= 0)
-                callers.append(fd);
-            if (i % 10 == 0)
-                QTest::qWait(10);
+            if (fd >= 0) callers.append(fd);
+            if (i % 10 == 0) QTest::qWait(10);
         }
         QTest::qWait(200);
         const int held = OpenDescriptors() - before - int(callers.size());
@@ -291,8 +293,7 @@ private slots:
     // key the user's SID and the session. (Under Wine there is one session and one user, so a
     // second session or user cannot be tried here; the peer check's own-user path runs in every
     // second start above.)
-    void windowsPipe_namesSessionAndUser()
-    {
+    void windowsPipe_namesSessionAndUser() {
 #ifndef Q_OS_WIN
         QSKIP("Windows: sessions and SIDs");
 #else

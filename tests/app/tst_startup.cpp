@@ -1,10 +1,10 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "servers/mariadbinfo.h"
 #include "tests/support/barcontrols.h"
 #include "util/fileutil.h"
 #include "util/ini.h"
-#include "servers/mariadbinfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,8 +24,7 @@
 #include <memory>
 
 // Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
-static bool AwaitTest(TForm3* bar)
-{
+static bool AwaitTest(TForm3* bar) {
     return QTest::qWaitFor([bar] { return !bar->Testing() && !bar->Building(); }, 15000);
 }
 
@@ -37,18 +36,19 @@ private:
     MariaDbInfo db;
 
     // kovalt05.ini with its LogON block on the fixture server, or on a port where nobody listens.
-    void writeLogon(bool reachable)
-    {
+    void writeLogon(bool reachable) {
         int port = db.port;
         if (!reachable) {
             QTcpServer probe;
             probe.listen(QHostAddress::LocalHost);
             port = probe.serverPort();
         }
-        QByteArray ini = QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=%1\r\nPassword=%2\r\nDatabase=%3\r\nSQLport=%4\r\n")
-                             .arg(db.user, db.password, db.database)
-                             .arg(port)
-                             .toUtf8();
+        QByteArray ini =
+            QStringLiteral(
+                "[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=%1\r\nPassword=%2\r\nDatabase=%3\r\nSQLport=%4\r\n")
+                .arg(db.user, db.password, db.database)
+                .arg(port)
+                .toUtf8();
         QFile old(dir->filePath("kovalt05.ini"));
         if (old.open(QIODevice::ReadOnly)) {
             // Keep the data set's other sections, drop its own LogON block.
@@ -66,9 +66,8 @@ private:
     }
 
     // A bar whose program directory is a fresh temporary one, holding the named data set.
-    std::unique_ptr<TForm3> makeBar(const QStringList& args = {}, bool control = false,
-                                    const QString& data = QString(), bool reachable = true)
-    {
+    std::unique_ptr<TForm3> makeBar(const QStringList& args = {}, bool control = false, const QString& data = QString(),
+                                    bool reachable = true) {
         dir = std::make_unique<QTemporaryDir>();
         // The developer marker: the update check asks no server.
         QFile(dir->filePath("unit3.cpp")).open(QIODevice::WriteOnly);
@@ -86,27 +85,21 @@ private:
         return bar;
     }
 
-    int stored(const QString& key) const
-    {
+    int stored(const QString& key) const {
         return kovalt::IniFileReadInt(dir->filePath("kovalt05.ini"), "TForm3", key, -12345);
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         db = MariaDbInfo::load();
         QVERIFY2(db.valid(), qPrintable(db.error));
     }
 
-    void init()
-    {
-        kovalt::MessageBox::clearShown();
-    }
+    void init() { kovalt::MessageBox::clearShown(); }
 
     void cleanup() { kovalt::SetProgramDirOverride(QString()); }
 
-    void window_hasItsDefinedProperties()
-    {
+    void window_hasItsDefinedProperties() {
         auto bar = makeBar();
         // Without an active window the notices are owned by the bar, found without a global pointer.
         QCOMPARE(kovalt::MessageBox::owner(), bar.get());
@@ -132,8 +125,7 @@ private slots:
         QCOMPARE(barcontrols::Label1(bar)->cursor().hotSpot(), QPoint(0, 0));
     }
 
-    void fixedControls_data()
-    {
+    void fixedControls_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("rect");
         QTest::addColumn<bool>("shown");
@@ -149,8 +141,7 @@ private slots:
         QTest::newRow("JvProgressBar1") << "JvProgressBar1" << QRect(25, 19, 143, 10) << false << QSize();
     }
 
-    void fixedControls()
-    {
+    void fixedControls() {
         QFETCH(QString, name);
         QFETCH(QRect, rect);
         QFETCH(bool, shown);
@@ -173,13 +164,14 @@ private slots:
         }
     }
 
-    void pictures_drawnForTheDevicePixelRatio_data()
-    {
+    void pictures_drawnForTheDevicePixelRatio_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("art");
         QTest::addColumn<qreal>("ratio");
-        const std::pair<const char*, const char*> pictures[] = {{"JvImage1", "ready.png"}, {"JvImage2", "close.png"},
-                                                                {"JvImage3", "up.png"}, {"JvImage4", "down.png"},
+        const std::pair<const char*, const char*> pictures[] = {{"JvImage1", "ready.png"},
+                                                                {"JvImage2", "close.png"},
+                                                                {"JvImage3", "up.png"},
+                                                                {"JvImage4", "down.png"},
                                                                 {"JvImage5", "minimise.png"}};
         for (const auto& [name, art] : pictures) {
             for (const qreal ratio : {1.0, 1.5, 2.0})
@@ -187,8 +179,7 @@ private slots:
         }
     }
 
-    void pictures_drawnForTheDevicePixelRatio()
-    {
+    void pictures_drawnForTheDevicePixelRatio() {
         QFETCH(QString, name);
         QFETCH(QString, art);
         QFETCH(qreal, ratio);
@@ -215,8 +206,7 @@ private slots:
         };
         // The same pixels, but for the rounding of premultiplied colours.
         const auto largestDifference = [](const QImage& a, const QImage& b) {
-            if (a.size() != b.size())
-                return 256;
+            if (a.size() != b.size()) return 256;
             const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             int most = 0;
@@ -224,8 +214,8 @@ private slots:
                 for (int col = 0; col < x.width(); ++col) {
                     const QRgb p = x.pixel(col, row);
                     const QRgb q = y.pixel(col, row);
-                    most = std::max({most, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
-                                 qAbs(qAlpha(p) - qAlpha(q))});
+                    most = std::max({most, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                                     qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
                 }
             }
             return most;
@@ -239,8 +229,7 @@ private slots:
         QCOMPARE(drawn.size(), stored.size() * ratio);
         // At a whole ratio the drawn picture is shown as it is; at 150 % its pixels cannot all fall on
         // the screen's (a 15-pixel picture is 22.5 pixels high), which the soft edges below allow for.
-        if (ratio == 2.0)
-            QVERIFY(largestDifference(shown, drawn) <= 2);
+        if (ratio == 2.0) QVERIFY(largestDifference(shown, drawn) <= 2);
         // Crisper than the stored picture enlarged, as the screen would show it otherwise.
         QImage enlarged(shown.size(), QImage::Format_ARGB32_Premultiplied);
         enlarged.setDevicePixelRatio(ratio);
@@ -254,7 +243,8 @@ private slots:
         // screen's pixels either way: there the drawn picture is only no softer.
         const int soft = softEdge(shown);
         QVERIFY2(ratio == 2.0 ? soft * 4 <= softEdge(enlarged) * 3 : soft * 10 <= softEdge(enlarged) * 13,
-                 qPrintable(QStringLiteral("%1 soft pixels at %2, %3 enlarged").arg(soft).arg(ratio).arg(softEdge(enlarged))));
+                 qPrintable(
+                     QStringLiteral("%1 soft pixels at %2, %3 enlarged").arg(soft).arg(ratio).arg(softEdge(enlarged))));
         // The same picture: drawn back at 100 %, it is the stored one within a soft edge's difference.
         const QImage small = kovalt::DrawnPicture(art, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
         const QImage reference = stored.convertToFormat(QImage::Format_ARGB32);
@@ -266,8 +256,7 @@ private slots:
         QVERIFY2(differ <= reference.width() * reference.height() / 20, qPrintable(QString::number(differ)));
     }
 
-    void anchoredControls_followTheBarsSize()
-    {
+    void anchoredControls_followTheBarsSize() {
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
@@ -284,8 +273,7 @@ private slots:
         QCOMPARE(barcontrols::JvProgressBar1(bar)->geometry(), QRect(25, 72, 93, 10));
     }
 
-    void modeSelection_data()
-    {
+    void modeSelection_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("control");
         QTest::addColumn<bool>("serverMode");
@@ -301,8 +289,7 @@ private slots:
         QTest::newRow("Control with another argument") << QStringList{"-V"} << true << true;
     }
 
-    void modeSelection()
-    {
+    void modeSelection() {
         QFETCH(QStringList, args);
         QFETCH(bool, control);
         QFETCH(bool, serverMode);
@@ -324,8 +311,7 @@ private slots:
         QCOMPARE(selected.size(), 1);
     }
 
-    void timer_runsTheCheckOnceAfterOneSecond()
-    {
+    void timer_runsTheCheckOnceAfterOneSecond() {
         auto bar = makeBar();
         QElapsedTimer clock;
         clock.start();
@@ -338,8 +324,7 @@ private slots:
         QCOMPARE(bar->State(), TForm3::RunState::Ready);
     }
 
-    void gate_closeAndMinimiseWaitForTheReadyIndicator()
-    {
+    void gate_closeAndMinimiseWaitForTheReadyIndicator() {
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
@@ -360,8 +345,7 @@ private slots:
         QCOMPARE(stored("FontColor"), 16777215);
     }
 
-    void windowSystemClose_worksBeforeReady()
-    {
+    void windowSystemClose_worksBeforeReady() {
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
@@ -372,15 +356,13 @@ private slots:
         QCOMPARE(stored("AlphaBlendValue"), 255);
     }
 
-    void storedAppearance_isAppliedAndWrittenBack_data()
-    {
+    void storedAppearance_isAppliedAndWrittenBack_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("module mode") << QStringList{};
         QTest::newRow("server mode") << QStringList{"/V"};
     }
 
-    void storedAppearance_isAppliedAndWrittenBack()
-    {
+    void storedAppearance_isAppliedAndWrittenBack() {
         QFETCH(QStringList, args);
         auto bar = makeBar(args, false, "stored");
         bar->show();
@@ -396,8 +378,7 @@ private slots:
         QCOMPARE(stored("FontColor"), 0);
     }
 
-    void failedConnection_showsNoticeClosesAndEndsWithZero()
-    {
+    void failedConnection_showsNoticeClosesAndEndsWithZero() {
         auto bar = makeBar({}, false, "stored", false);
         bar->Tiles.data.view.Connected = false;
         kovalt::MessageBox::setNextAnswer(kovalt::MessageBox::ResultYes);
@@ -416,8 +397,7 @@ private slots:
         QVERIFY(!bar->isVisible());
     }
 
-    void endRun_whileFilling_neverShowsTheBar()
-    {
+    void endRun_whileFilling_neverShowsTheBar() {
         auto bar = makeBar();
         connect(bar.get(), &TForm3::modeSelected, bar.get(), [&bar] { bar->EndRun(0); });
         bar->show();

@@ -15,8 +15,7 @@ private:
     QMap<QString, int> released;
     QStringList order;
 
-    void watch(QObject* o, const QString& name)
-    {
+    void watch(QObject* o, const QString& name) {
         o->setObjectName(name);
         connect(o, &QObject::destroyed, this, [this, name] {
             ++released[name];
@@ -27,14 +26,12 @@ private:
     static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 private slots:
-    void init()
-    {
+    void init() {
         released.clear();
         order.clear();
     }
 
-    void clearEmptyList_onlyTopsChange()
-    {
+    void clearEmptyList_onlyTopsChange() {
         TileColumn list;
         list.data[1].name = "Alfa";
         list.data.view.Count = 1;
@@ -54,8 +51,7 @@ private slots:
         QVERIFY(list.data.view.ServerMode);
     }
 
-    void clearAfterServerBuild_releasesEveryControlOnce()
-    {
+    void clearAfterServerBuild_releasesEveryControlOnce() {
         QWidget form;
         TileColumn list;
         constexpr int built = 3;

@@ -32,52 +32,47 @@ private:
 
     std::unique_ptr<TForm3> makeBar() { return MakeUpdateBar(*site); }
 
-    QString stored(const QString& key) const
-    {
+    QString stored(const QString& key) const {
         return kovalt::IniFileReadString(site->at("kovalt05.ini"), "TForm3", key, "<none>");
     }
 
-    static QStringList texts()
-    {
+    static QStringList texts() {
         QStringList out;
         for (const MessageBox::Shown& s : MessageBox::shown())
             out << s.title + ": " + s.text;
         return out;
     }
 
-    static bool checkOver(TForm3* bar)
-    {
+    static bool checkOver(TForm3* bar) {
         return bar->State() != TForm3::RunState::Waiting && bar->State() != TForm3::RunState::Checking &&
                bar->State() != TForm3::RunState::Filling;
     }
 
 private slots:
-    void init()
-    {
+    void init() {
         MessageBox::clearShown();
         site = std::make_unique<UpdateSite>();
         QVERIFY(site->prepare());
     }
 
-    void cleanup()
-    {
+    void cleanup() {
         MessageBox::clearShown();
         kovalt::SetProgramDirOverride(QString());
         qunsetenv("ARGDUMP_OUT");
         site.reset();
     }
 
-    void outcome_N_or_E_endsWithTheReadyIndicator_data()
-    {
+    void outcome_N_or_E_endsWithTheReadyIndicator_data() {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("N: remote equal to local") << "equal.ver" << "heslo" << QStringList();
-        QTest::newRow("E: login rejected") << "equal.ver" << "spatne" << QStringList{"Kovalt05: " + kErrorText};
+        QTest::newRow("N: remote equal to local") << "equal.ver"
+                                                  << "heslo" << QStringList();
+        QTest::newRow("E: login rejected") << "equal.ver"
+                                           << "spatne" << QStringList{"Kovalt05: " + kErrorText};
     }
 
-    void outcome_N_or_E_endsWithTheReadyIndicator()
-    {
+    void outcome_N_or_E_endsWithTheReadyIndicator() {
         QFETCH(QString, version);
         QFETCH(QString, password);
         QFETCH(QStringList, messages);
@@ -85,8 +80,7 @@ private slots:
         FtpFixture server(site->server.path(), site->serverLog());
         QVERIFY2(server.ok(), qPrintable(server.error()));
         QVERIFY(site->writeIni(server.port(), {{"FTPpassword", password}}));
-        if (!messages.isEmpty())
-            MessageBox::setNextAnswer(MessageBox::ResultOk);
+        if (!messages.isEmpty()) MessageBox::setNextAnswer(MessageBox::ResultOk);
 
         auto bar = makeBar();
         bar->show();
@@ -106,8 +100,7 @@ private slots:
 
     // The installer's data stops half-way and the connections stay open: after the bar's minute
     // without data (shortened here) the check ends with its error notice and the bar is ready.
-    void stalledInstaller_givesErrorDeletesThePartAndShowsReady()
-    {
+    void stalledInstaller_givesErrorDeletesThePartAndShowsReady() {
         QVERIFY(site->publishData("newer.ver"));
         QVERIFY(site->publish("setupkovalt05.exe", AwkwardBytes(600000)));
         FtpFixture server(site->server.path(), site->serverLog(), {"--stall-retr", "setupkovalt05.exe"});
@@ -130,8 +123,7 @@ private slots:
         QVERIFY(bar->isVisible());
     }
 
-    void developerMarker_skipsTheCheck()
-    {
+    void developerMarker_skipsTheCheck() {
         QVERIFY(updatetest::WriteAll(site->at("unit3.cpp"), "// marker"));
         // A server that would answer; the check must not ask it.
         QVERIFY(site->publishData("newer.ver"));
@@ -151,8 +143,7 @@ private slots:
         QVERIFY(server.commands("CONNECT").isEmpty());
     }
 
-    void outcome_A_startsTheInstallerAndEndsWithoutTheCloseSequence()
-    {
+    void outcome_A_startsTheInstallerAndEndsWithoutTheCloseSequence() {
         QVERIFY(site->publishData("newer.ver"));
         QVERIFY(site->publish("setupkovalt05.exe", ReadAll(qEnvironmentVariable("KOVALT_ARGDUMP"))));
         FtpFixture server(site->server.path(), site->serverLog());
@@ -194,15 +185,13 @@ private slots:
         QVERIFY2(stored("NormPos").startsWith("300,200,"), qPrintable(stored("NormPos")));
     }
 
-    void signedUpdate_handsOffOnlyTheSignedInstaller_data()
-    {
+    void signedUpdate_handsOffOnlyTheSignedInstaller_data() {
         QTest::addColumn<bool>("tampered");
         QTest::newRow("signed installer: hand-off") << false;
         QTest::newRow("installer changed after signing: E") << true;
     }
 
-    void signedUpdate_handsOffOnlyTheSignedInstaller()
-    {
+    void signedUpdate_handsOffOnlyTheSignedInstaller() {
         QFETCH(bool, tampered);
         const QByteArray seed = QByteArray::fromHex("0b67cc2ab3e6e4e3d4bd1f0e7c0ad7a1dc2b63a5f1e5d8ae8b06b1bb6b4bd2c1");
         const QByteArray installer = ReadAll(qEnvironmentVariable("KOVALT_ARGDUMP"));
@@ -210,8 +199,7 @@ private slots:
                                             "2026-03-14 09:26:54"};
         QVERIFY(site->publishData("newer.ver"));
         QByteArray published = installer;
-        if (tampered)
-            published[published.size() / 2] = char(published[published.size() / 2] ^ 1);
+        if (tampered) published[published.size() / 2] = char(published[published.size() / 2] ^ 1);
         QVERIFY(site->publish("setupkovalt05.exe", published));
         QVERIFY(site->publish("setupkovalt05.sig", kovalt::SignatureFileText(release, seed)));
         FtpFixture server(site->server.path(), site->serverLog());
@@ -254,8 +242,7 @@ private slots:
     // The check's transfer waits on its worker: the timer's handler has returned long before the
     // check ends, and the window thread runs other work (a timer that keeps firing) meanwhile,
     // with nothing pumping events inside a handler.
-    void slowTransfer_leavesTheWindowThreadFree()
-    {
+    void slowTransfer_leavesTheWindowThreadFree() {
         QVERIFY(site->publishData("newer.ver"));
         QVERIFY(site->publish("setupkovalt05.exe", "installer"));
         FtpFixture server(site->server.path(), site->serverLog(), {"--delay-login", "2"});
@@ -272,8 +259,7 @@ private slots:
         bool returnedBeforeTick = true;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, b, [&] {
-            if (!b->Checking())
-                return;
+            if (!b->Checking()) return;
             ++ticksWhileChecking;
             returnedBeforeTick = returnedBeforeTick && handlerReturned;
         });
@@ -288,15 +274,13 @@ private slots:
 
     // A close, or the bar's end, while the installer trickles in: the transfer is aborted at once,
     // nothing is shown, kept or started.
-    void closeDuringTheTransfer_endsPromptlyWithNoMessage_data()
-    {
+    void closeDuringTheTransfer_endsPromptlyWithNoMessage_data() {
         QTest::addColumn<bool>("destroy");
         QTest::newRow("window closed") << false;
         QTest::newRow("bar destroyed") << true;
     }
 
-    void closeDuringTheTransfer_endsPromptlyWithNoMessage()
-    {
+    void closeDuringTheTransfer_endsPromptlyWithNoMessage() {
         QFETCH(bool, destroy);
         QVERIFY(site->publishData("newer.ver"));
         QVERIFY(site->publish("setupkovalt05.exe", QByteArray(64 * 1024, 'x')));
@@ -326,8 +310,7 @@ private slots:
         QVERIFY(!QFile::exists(site->at("updlog")));
     }
 
-    void slowCheck_keepsTheBarAnsweringAndSurvivesAClose()
-    {
+    void slowCheck_keepsTheBarAnsweringAndSurvivesAClose() {
         QVERIFY(site->publishData("newer.ver"));
         QVERIFY(site->publish("setupkovalt05.exe", "installer"));
         FtpFixture server(site->server.path(), site->serverLog(), {"--delay-login", "3"});
@@ -345,8 +328,8 @@ private slots:
             checkingThen = b->State() == TForm3::RunState::Checking;
             progressThen = !barcontrols::JvProgressBar1(b)->isHidden();
             const QPoint global(b->x() + 100, b->y() + 5);
-            QWheelEvent ev(QPointF(100, 5), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton,
-                           Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent ev(QPointF(100, 5), QPointF(global), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                           Qt::NoScrollPhase, false);
             QApplication::sendEvent(b, &ev);
             opacityThen = b->Opacity();
             // The gated close picture does nothing; the window system's close does.

@@ -1,8 +1,8 @@
-#include "servers/mariadbinfo.h"
 #include "app/application.h"
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "servers/mariadbinfo.h"
 #include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
 #include "tiles/tilewidgets.h"
@@ -23,8 +23,7 @@
 using kovalt::MessageBox;
 
 // Module mode shows the bar once its connection test, which runs on a thread of its own, has ended.
-static bool AwaitTest(TForm3* bar)
-{
+static bool AwaitTest(TForm3* bar) {
     return QTest::qWaitFor([bar] { return !bar->Testing() && !bar->Building(); }, 15000);
 }
 
@@ -34,8 +33,7 @@ class TestWindow : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> dir;
 
-    void freshDir(const QByteArray& ini = QByteArray())
-    {
+    void freshDir(const QByteArray& ini = QByteArray()) {
         dir = std::make_unique<QTemporaryDir>();
         // The developer marker: the update check asks no server.
         QFile(dir->filePath("unit3.cpp")).open(QIODevice::WriteOnly);
@@ -66,15 +64,13 @@ private:
 
     // After the start: a folder in the settings file's place, so reads give the defaults and every
     // write fails. Module mode needs the file at the start for its connection test.
-    void makeStoreUnwritable()
-    {
+    void makeStoreUnwritable() {
         QVERIFY(QFile::remove(dir->filePath("kovalt05.ini")));
         QVERIFY(QDir(dir->path()).mkdir("kovalt05.ini"));
     }
 
     // A bar of the program directory dir; module mode unless arguments say otherwise.
-    std::unique_ptr<TForm3> makeBar(const QStringList& args = {})
-    {
+    std::unique_ptr<TForm3> makeBar(const QStringList& args = {}) {
         auto bar = std::make_unique<TForm3>();
         bar->FormStorage1 = kovalt::PlacementStore(dir->path() + "/", "kovalt05.exe");
         bar->SetArguments(QStringList{"kovalt05.exe"} + args);
@@ -82,13 +78,11 @@ private:
         return bar;
     }
 
-    QString stored(const QString& key) const
-    {
+    QString stored(const QString& key) const {
         return kovalt::IniFileReadString(dir->filePath("kovalt05.ini"), "TForm3", key, "<none>");
     }
 
-    static void wheel(TForm3* bar, int yBelowTop, int angle)
-    {
+    static void wheel(TForm3* bar, int yBelowTop, int angle) {
         const QPoint global(bar->x() + 100, bar->y() + yBelowTop);
         QWheelEvent ev(QPointF(100, yBelowTop), QPointF(global), QPoint(), QPoint(0, angle), Qt::NoButton,
                        Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -98,20 +92,15 @@ private:
     static void makeReady(TForm3* bar) { QTRY_VERIFY_WITH_TIMEOUT(bar->Ready(), 5000); }
 
 private slots:
-    void init()
-    {
-        MessageBox::clearShown();
-    }
+    void init() { MessageBox::clearShown(); }
 
-    void cleanup()
-    {
+    void cleanup() {
         MessageBox::clearShown();
         kovalt::SetProgramDirOverride(QString());
         SetScreensOverride({});
     }
 
-    void closeSequence_storesPlaceOpacityAndColour_nextStartShowsThem()
-    {
+    void closeSequence_storesPlaceOpacityAndColour_nextStartShowsThem() {
         freshDir();
         {
             auto bar = makeBar();
@@ -128,7 +117,8 @@ private slots:
         QCOMPARE(stored("NormPos(1920x1080)"), QString("300,400,530,482"));
         QCOMPARE(stored("NormPos"), QString("300,400,530,482"));
         QCOMPARE(stored("MinMaxPos"), QString("-1,-1,-1,-1"));
-        QCOMPARE(stored("PixelsPerInch"), QString::number(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())));
+        QCOMPARE(stored("PixelsPerInch"),
+                 QString::number(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch())));
         QCOMPARE(stored("ShowCmd"), QString("1"));
         // Destruction does not save again after the close did.
         QCOMPARE(stored("Visible"), QString("0"));
@@ -147,20 +137,18 @@ private slots:
         QCOMPARE(again->palette().color(QPalette::WindowText), QColor(Qt::black));
     }
 
-    void storedOpacity_takesItsLowEightBits_data()
-    {
+    void storedOpacity_takesItsLowEightBits_data() {
         QTest::addColumn<QByteArray>("ini");
         QTest::addColumn<int>("opacity");
         QTest::addColumn<int>("colour");
         QTest::newRow("300 gives 44") << QByteArray("[TForm3]\r\nAlphaBlendValue=300\r\nFontColor=0\r\n") << 44 << 0;
         QTest::newRow("-1 gives 255") << QByteArray("[TForm3]\r\nAlphaBlendValue=-1\r\n") << 255 << 16777215;
         QTest::newRow("no file: opaque, white") << QByteArray() << 255 << 16777215;
-        QTest::newRow("not a number: the defaults") << QByteArray("[TForm3]\r\nAlphaBlendValue=x\r\nFontColor=y\r\n")
-                                                     << 255 << 16777215;
+        QTest::newRow("not a number: the defaults")
+            << QByteArray("[TForm3]\r\nAlphaBlendValue=x\r\nFontColor=y\r\n") << 255 << 16777215;
     }
 
-    void storedOpacity_takesItsLowEightBits()
-    {
+    void storedOpacity_takesItsLowEightBits() {
         QFETCH(QByteArray, ini);
         QFETCH(int, opacity);
         QFETCH(int, colour);
@@ -173,8 +161,7 @@ private slots:
         QCOMPARE(bar->TextColor(), colour);
     }
 
-    void storedPlace_titleStripOffTheScreens_movesTheLeastDistance_data()
-    {
+    void storedPlace_titleStripOffTheScreens_movesTheLeastDistance_data() {
         QTest::addColumn<QList<QRect>>("screens");
         QTest::addColumn<QPoint>("storedAt");
         QTest::addColumn<QPoint>("placed");
@@ -189,8 +176,7 @@ private slots:
         QTest::newRow("3000,100 its right end off the second screen") << two << QPoint(3000, 100) << QPoint(2970, 100);
     }
 
-    void storedPlace_titleStripOffTheScreens_movesTheLeastDistance()
-    {
+    void storedPlace_titleStripOffTheScreens_movesTheLeastDistance() {
         QFETCH(QList<QRect>, screens);
         QFETCH(QPoint, storedAt);
         QFETCH(QPoint, placed);
@@ -214,8 +200,7 @@ private slots:
         QVERIFY(MessageBox::shown().isEmpty());
     }
 
-    void screens_areTheAttachedOnesUnlessOverridden()
-    {
+    void screens_areTheAttachedOnesUnlessOverridden() {
         QCOMPARE(ScreenRects(), QList<QRect>{QRect(0, 0, 1920, 1080)});
         SetScreensOverride({QRect(-1280, 0, 1280, 1024)});
         QCOMPARE(ScreenRects(), QList<QRect>{QRect(-1280, 0, 1280, 1024)});
@@ -223,8 +208,7 @@ private slots:
         QCOMPARE(ScreenRects(), QList<QRect>{QRect(0, 0, 1920, 1080)});
     }
 
-    void failedModuleStart_keepsStoredAppearance()
-    {
+    void failedModuleStart_keepsStoredAppearance() {
         freshDir("[LogON]\r\nIP=127.0.0.1\r\n[TForm3]\r\nNormPos=100,200\r\nAlphaBlendValue=100\r\nFontColor=0\r\n");
         auto bar = makeBar();
         // What show does before a module fill that finds no database.
@@ -241,8 +225,7 @@ private slots:
         QCOMPARE(stored("Visible"), QString("0"));
     }
 
-    void unwritableStore_isReportedOnce_andTheBarCloses()
-    {
+    void unwritableStore_isReportedOnce_andTheBarCloses() {
         freshDir();
         const QString path = QDir::toNativeSeparators(dir->filePath("kovalt05.ini"));
         auto bar = makeBar();
@@ -265,8 +248,7 @@ private slots:
         QCOMPARE(report.icon, MessageBox::Icon::Error);
     }
 
-    void windowSystemClose_withUnwritableStore_closesToo()
-    {
+    void windowSystemClose_withUnwritableStore_closesToo() {
         freshDir();
         auto bar = makeBar();
         bar->show();
@@ -278,8 +260,7 @@ private slots:
         QCOMPARE(MessageBox::shown().size(), 1);
     }
 
-    void sessionEnd_savesThePositionOnly()
-    {
+    void sessionEnd_savesThePositionOnly() {
         freshDir("[TForm3]\r\nAlphaBlendValue=120\r\n");
         auto bar = makeBar();
         bar->show();
@@ -294,8 +275,7 @@ private slots:
         QCOMPARE(stored("AlphaBlendValue"), QString("120"));
     }
 
-    void destruction_savesWhenNothingWasSavedSinceTheRestore()
-    {
+    void destruction_savesWhenNothingWasSavedSinceTheRestore() {
         freshDir();
         {
             auto bar = makeBar();
@@ -310,8 +290,7 @@ private slots:
         QCOMPARE(stored("AlphaBlendValue"), QString("<none>"));
     }
 
-    void move_endsWithSnapping_data()
-    {
+    void move_endsWithSnapping_data() {
         QTest::addColumn<bool>("byTitle");
         QTest::addColumn<QPoint>("dropped");
         QTest::addColumn<QPoint>("expected");
@@ -327,8 +306,7 @@ private slots:
         QTest::newRow("by the bar's own surface") << false << QPoint(10, 5) << QPoint(0, 0);
     }
 
-    void move_endsWithSnapping()
-    {
+    void move_endsWithSnapping() {
         QFETCH(bool, byTitle);
         QFETCH(QPoint, dropped);
         QFETCH(QPoint, expected);
@@ -353,8 +331,7 @@ private slots:
         QCOMPARE(bar->pos(), expected);
     }
 
-    void move_onTwoMonitors_snapsToTheBarsMonitorAndComesBackThere_data()
-    {
+    void move_onTwoMonitors_snapsToTheBarsMonitorAndComesBackThere_data() {
         QTest::addColumn<QList<QRect>>("screens");
         QTest::addColumn<QPoint>("dropped");
         QTest::addColumn<QPoint>("expected");
@@ -364,14 +341,13 @@ private slots:
         QTest::newRow("dropped at 2000 on the second: stays") << leftPrimary << QPoint(2000, 300) << QPoint(2000, 300);
         QTest::newRow("the second's left edge") << leftPrimary << QPoint(1290, 300) << QPoint(1280, 300);
         QTest::newRow("the second's right edge") << leftPrimary << QPoint(2320, 10) << QPoint(2330, 0);
-        QTest::newRow("primary on the right: a move on it stays") << rightPrimary << QPoint(1800, 300)
-                                                                  << QPoint(1800, 300);
-        QTest::newRow("primary on the right: the other's right edge") << rightPrimary << QPoint(1040, 300)
-                                                                      << QPoint(1050, 300);
+        QTest::newRow("primary on the right: a move on it stays")
+            << rightPrimary << QPoint(1800, 300) << QPoint(1800, 300);
+        QTest::newRow("primary on the right: the other's right edge")
+            << rightPrimary << QPoint(1040, 300) << QPoint(1050, 300);
     }
 
-    void move_onTwoMonitors_snapsToTheBarsMonitorAndComesBackThere()
-    {
+    void move_onTwoMonitors_snapsToTheBarsMonitorAndComesBackThere() {
         QFETCH(QList<QRect>, screens);
         QFETCH(QPoint, dropped);
         QFETCH(QPoint, expected);
@@ -399,8 +375,7 @@ private slots:
         QCOMPARE(again->pos(), expected);
     }
 
-    void pressOnPanel1_doesNotMoveTheBar()
-    {
+    void pressOnPanel1_doesNotMoveTheBar() {
         freshDir();
         auto bar = makeBar();
         bar->show();
@@ -412,22 +387,20 @@ private slots:
         QCOMPARE(bar->pos(), QPoint(800, 500));
     }
 
-    void title_getsItsCursorBackAtEveryMove()
-    {
+    void title_getsItsCursorBackAtEveryMove() {
         freshDir();
         auto bar = makeBar();
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         barcontrols::Label1(bar)->setCursor(Qt::ArrowCursor);
-        QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), barcontrols::Label1(bar)->mapToGlobal(QPointF(10, 5)), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(10, 5), barcontrols::Label1(bar)->mapToGlobal(QPointF(10, 5)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(barcontrols::Label1(bar), &move);
         QCOMPARE(barcontrols::Label1(bar)->cursor().shape(), Qt::BitmapCursor);
         QCOMPARE(barcontrols::Label1(bar)->cursor().pixmap().cacheKey(), Cursor_1().pixmap().cacheKey());
     }
 
-    void wheelOverTitle_fadesAndSwitchesTextColour()
-    {
+    void wheelOverTitle_fadesAndSwitchesTextColour() {
         freshDir();
         auto bar = makeBar();
         bar->show();
@@ -473,8 +446,7 @@ private slots:
         QCOMPARE(bar->TextColor(), 0);
     }
 
-    void wheelZone_data()
-    {
+    void wheelZone_data() {
         QTest::addColumn<int>("below");
         QTest::addColumn<int>("angle");
         QTest::addColumn<int>("opacity");
@@ -485,8 +457,7 @@ private slots:
         QTest::newRow("over the tiles: scrolls") << 40 << -120 << 200;
     }
 
-    void wheelZone()
-    {
+    void wheelZone() {
         QFETCH(int, below);
         QFETCH(int, angle);
         QFETCH(int, opacity);
@@ -502,8 +473,7 @@ private slots:
         QCOMPARE(bar->TextColor(), 16777215);
     }
 
-    void minimiseAndClose_onlyWhenReady_data()
-    {
+    void minimiseAndClose_onlyWhenReady_data() {
         QTest::addColumn<bool>("ready");
         QTest::addColumn<bool>("minimise");
         QTest::newRow("minimise before ready: nothing") << false << true;
@@ -512,8 +482,7 @@ private slots:
         QTest::newRow("close when ready") << true << false;
     }
 
-    void minimiseAndClose_onlyWhenReady()
-    {
+    void minimiseAndClose_onlyWhenReady() {
         QFETCH(bool, ready);
         QFETCH(bool, minimise);
         freshDir();
@@ -522,8 +491,7 @@ private slots:
         bar->show();
         QVERIFY(AwaitTest(bar.get()));
         QVERIFY(!bar->Ready());
-        if (ready)
-            bar->ShowReadyIndicator();
+        if (ready) bar->ShowReadyIndicator();
         QTest::mouseClick(minimise ? barcontrols::JvImage5(bar) : barcontrols::JvImage2(bar), Qt::LeftButton);
         if (minimise) {
             QTRY_COMPARE(bar->isMinimized(), ready);
@@ -535,8 +503,7 @@ private slots:
     }
 };
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The program's own application object, so failures reach the general error report.
     kovalt::Application app(argc, argv);
     TestWindow test;

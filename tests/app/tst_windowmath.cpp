@@ -111,30 +111,31 @@ void TestWindowMath::snap_usesTheMonitorHoldingMostOfTheBar_data() {
     // A smaller second monitor below the right part of a full HD one.
     const QList<QRect> below{QRect(0, 0, 1920, 1080), QRect(640, 1080, 1280, 1024)};
     const QSize bar(230, 490);
-    QTest::newRow("dropped at 2000 on the second: stays") << leftPrimary << QRect({2000, 300}, bar) << 1 << QPoint(2000, 300);
+    QTest::newRow("dropped at 2000 on the second: stays")
+        << leftPrimary << QRect({2000, 300}, bar) << 1 << QPoint(2000, 300);
     QTest::newRow("second's left edge") << leftPrimary << QRect({1290, 300}, bar) << 1 << QPoint(1280, 300);
     QTest::newRow("second's right edge") << leftPrimary << QRect({2320, 300}, bar) << 1 << QPoint(2330, 300);
     QTest::newRow("second's top edge") << leftPrimary << QRect({2000, 10}, bar) << 1 << QPoint(2000, 0);
-    QTest::newRow("across the seam, mostly on the second") << leftPrimary << QRect({1200, 300}, bar) << 1
-                                                           << QPoint(1280, 300);
-    QTest::newRow("across the seam, mostly on the primary") << leftPrimary << QRect({1100, 300}, bar) << 0
-                                                            << QPoint(1050, 300);
-    QTest::newRow("primary on the right: a move on it stays") << rightPrimary << QRect({500, 300}, bar) << 0
-                                                              << QPoint(500, 300);
-    QTest::newRow("primary on the right: the other's left edge") << rightPrimary << QRect({-1270, 300}, bar) << 1
-                                                                 << QPoint(-1280, 300);
-    QTest::newRow("primary on the right: the other's right edge") << rightPrimary << QRect({-240, 300}, bar) << 1
-                                                                  << QPoint(-230, 300);
-    QTest::newRow("X11, primary on the right: a move on it stays") << rightPrimaryX11 << QRect({1800, 300}, bar) << 0
-                                                                   << QPoint(1800, 300);
-    QTest::newRow("X11, primary on the right: its left edge") << rightPrimaryX11 << QRect({1290, 300}, bar) << 0
-                                                              << QPoint(1280, 300);
+    QTest::newRow("across the seam, mostly on the second")
+        << leftPrimary << QRect({1200, 300}, bar) << 1 << QPoint(1280, 300);
+    QTest::newRow("across the seam, mostly on the primary")
+        << leftPrimary << QRect({1100, 300}, bar) << 0 << QPoint(1050, 300);
+    QTest::newRow("primary on the right: a move on it stays")
+        << rightPrimary << QRect({500, 300}, bar) << 0 << QPoint(500, 300);
+    QTest::newRow("primary on the right: the other's left edge")
+        << rightPrimary << QRect({-1270, 300}, bar) << 1 << QPoint(-1280, 300);
+    QTest::newRow("primary on the right: the other's right edge")
+        << rightPrimary << QRect({-240, 300}, bar) << 1 << QPoint(-230, 300);
+    QTest::newRow("X11, primary on the right: a move on it stays")
+        << rightPrimaryX11 << QRect({1800, 300}, bar) << 0 << QPoint(1800, 300);
+    QTest::newRow("X11, primary on the right: its left edge")
+        << rightPrimaryX11 << QRect({1290, 300}, bar) << 0 << QPoint(1280, 300);
     QTest::newRow("monitor below: its top edge") << below << QRect({900, 1090}, bar) << 1 << QPoint(900, 1080);
     QTest::newRow("monitor below: its left edge") << below << QRect({650, 1500}, bar) << 1 << QPoint(640, 1500);
-    QTest::newRow("in the gap beside the lower monitor: the nearest") << below << QRect({100, 1500}, bar) << 1
-                                                                      << QPoint(640, 1500);
-    QTest::newRow("off every screen to the right: the nearest") << leftPrimary << QRect({3000, 300}, bar) << 1
-                                                                << QPoint(2330, 300);
+    QTest::newRow("in the gap beside the lower monitor: the nearest")
+        << below << QRect({100, 1500}, bar) << 1 << QPoint(640, 1500);
+    QTest::newRow("off every screen to the right: the nearest")
+        << leftPrimary << QRect({3000, 300}, bar) << 1 << QPoint(2330, 300);
 }
 
 void TestWindowMath::snap_usesTheMonitorHoldingMostOfTheBar() {
@@ -161,7 +162,8 @@ void TestWindowMath::reachablePlace_wholeTitleStripOnOneScreen_data() {
     QTest::newRow("-225,300: a sliver showing, moved right") << one << QRect({-225, 300}, bar) << QPoint(0, 300);
     QTest::newRow("-1,300: one pixel off, moved right") << one << QRect({-1, 300}, bar) << QPoint(0, 300);
     QTest::newRow("title above the top") << one << QRect({300, -10}, bar) << QPoint(300, 0);
-    QTest::newRow("title half below the bottom: the whole bar up") << one << QRect({300, 1070}, bar) << QPoint(300, 998);
+    QTest::newRow("title half below the bottom: the whole bar up")
+        << one << QRect({300, 1070}, bar) << QPoint(300, 998);
     QTest::newRow("below the screen") << one << QRect({100, 1080}, bar) << QPoint(100, 998);
     QTest::newRow("right of it") << one << QRect({3000, 100}, bar) << QPoint(1690, 100);
     QTest::newRow("above and left of it: the corner") << one << QRect({-500, -500}, bar) << QPoint(0, 0);
@@ -174,10 +176,10 @@ void TestWindowMath::reachablePlace_wholeTitleStripOnOneScreen_data() {
     QTest::newRow("second screen gone") << one << QRect({2500, 300}, bar) << QPoint(1690, 300);
     QTest::newRow("saved at 100 %, restored at 200 %: the whole column on the screen")
         << doubled << QRect({1690, 700}, QSize(230, 490)) << QPoint(730, 50);
-    QTest::newRow("a column taller than the screen: its top on it") << doubled << QRect({100, 700}, QSize(230, 975))
-                                                                    << QPoint(100, 0);
-    QTest::newRow("a column hanging below, its title on the screen: stays") << one << QRect({300, 700}, QSize(230, 975))
-                                                                            << QPoint(300, 700);
+    QTest::newRow("a column taller than the screen: its top on it")
+        << doubled << QRect({100, 700}, QSize(230, 975)) << QPoint(100, 0);
+    QTest::newRow("a column hanging below, its title on the screen: stays")
+        << one << QRect({300, 700}, QSize(230, 975)) << QPoint(300, 700);
     QTest::newRow("no screens known: stays") << QList<QRect>{} << QRect({-225, 300}, bar) << QPoint(-225, 300);
 }
 

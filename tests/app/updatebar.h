@@ -13,8 +13,7 @@
 #include <memory>
 
 /// A server-mode bar of the site's program directory whose check starts at once.
-inline std::unique_ptr<TForm3> MakeUpdateBar(const updatetest::UpdateSite& site)
-{
+inline std::unique_ptr<TForm3> MakeUpdateBar(const updatetest::UpdateSite& site) {
     kovalt::SetProgramDirOverride(site.programDir());
     auto bar = std::make_unique<TForm3>();
     bar->FormStorage1 = kovalt::PlacementStore(site.programDir(), "kovalt05.exe");

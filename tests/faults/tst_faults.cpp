@@ -32,9 +32,9 @@ QString FileOf(Writer w) {
 // Puts the writer's sample file into dir.
 void Prepare(Writer w, const QString& dir) {
     const QString data = qEnvironmentVariable("KOVALT_TEST_DATA");
-    const QString source = w == Writer::ModuleList ? data + QStringLiteral("/modules/moduly.ini")
+    const QString source = w == Writer::ModuleList   ? data + QStringLiteral("/modules/moduly.ini")
                            : w == Writer::Activation ? data + QStringLiteral("/servers/example.ini")
-                                                      : data + QStringLiteral("/placement/kovalt05.ini");
+                                                     : data + QStringLiteral("/placement/kovalt05.ini");
     const QString target = QDir(dir).filePath(FileOf(w));
     QFile::remove(target);
     if (!QFile::copy(source, target)) qFatal("cannot copy %s", qPrintable(source));
@@ -60,7 +60,8 @@ void Write(Writer w, const QString& dir, int k) {
         const QString programDir = QDir(dir).absolutePath() + u'/';
         const QString sections[] = {QStringLiteral("01"), QStringLiteral("03"), QStringLiteral("07")};
         const QString names[] = {QStringLiteral("Účetnictví"), QStringLiteral("Mzdy"), QStringLiteral("Sklad")};
-        const QString programs[] = {QStringLiteral("ucto.exe"), QStringLiteral("mzdy.exe"), QStringLiteral("sklad.exe")};
+        const QString programs[] = {QStringLiteral("ucto.exe"), QStringLiteral("mzdy.exe"),
+                                    QStringLiteral("sklad.exe")};
         TileList list;
         for (int j = 1; j <= 3; ++j) {
             const int from = k % 2 ? 3 - j : j - 1;
@@ -133,7 +134,8 @@ void ExpectFailedWrite(Writer w, const QString& dir, const QByteArray& before) {
     try {
         Write(w, dir, 0);
         QFAIL(qPrintable(QStringLiteral("the write was reported as done: %1 bytes now, %2 before, files %3")
-                             .arg(ReadBytes(path).size()).arg(before.size())
+                             .arg(ReadBytes(path).size())
+                             .arg(before.size())
                              .arg(QDir(dir).entryList(QDir::Files).join(u' '))));
     } catch (const Error& e) {
         QVERIFY2(e.message().contains(QDir::toNativeSeparators(path)), qPrintable(e.message()));
@@ -214,12 +216,14 @@ void TestFaults::concurrentWriters_loseNoWrite() {
         QCOMPARE(IniReadString(lines, QStringLiteral("TForm3"), QStringLiteral("A%1").arg(k), QStringLiteral("lost")),
                  QString::number(k));
         if (!activations)
-            QCOMPARE(IniReadString(lines, QStringLiteral("TForm3"), QStringLiteral("B%1").arg(k), QStringLiteral("lost")),
-                     QString::number(k));
+            QCOMPARE(
+                IniReadString(lines, QStringLiteral("TForm3"), QStringLiteral("B%1").arg(k), QStringLiteral("lost")),
+                QString::number(k));
     }
     // The last activation chose Beta.
     if (activations)
-        QCOMPARE(ExtractServerPart(lines), ExtractServerPart(DecodeText(ReadBytes(TestData(QStringLiteral("servers/example-beta.ini")))).lines));
+        QCOMPARE(ExtractServerPart(lines),
+                 ExtractServerPart(DecodeText(ReadBytes(TestData(QStringLiteral("servers/example-beta.ini")))).lines));
     QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
 }
 
@@ -274,7 +278,8 @@ void TestFaults::killedWriter_leavesOldOrNewFileWhole() {
         if (WIFSIGNALED(status)) ++interrupted;
         const QByteArray now = ReadBytes(path);
         QVERIFY(!now.isEmpty());
-        QVERIFY2(states.contains(now), qPrintable(QStringLiteral("round %1: a mixture of %2 bytes").arg(round).arg(now.size())));
+        QVERIFY2(states.contains(now),
+                 qPrintable(QStringLiteral("round %1: a mixture of %2 bytes").arg(round).arg(now.size())));
     }
     QVERIFY(interrupted > 0);
 }

@@ -22,8 +22,7 @@ qsizetype ExpectedKeyLine(const QStringList& lines, const QString& section, cons
             continue;
         }
         if (!inSection || t.startsWith(u';') || !lines[i].contains(u'=')) continue;
-        if (lines[i].left(lines[i].indexOf(u'=')).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0)
-            return i;
+        if (lines[i].left(lines[i].indexOf(u'=')).trimmed().compare(key.trimmed(), Qt::CaseInsensitive) == 0) return i;
     }
     return -1;
 }

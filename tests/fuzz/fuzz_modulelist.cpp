@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ModuleEntry& m : modules) {
         FUZZ_CHECK(FileExists(ProgramPathOf(m.Command)));
         FUZZ_CHECK(!m.Command.contains(QLatin1String("{path}"), Qt::CaseInsensitive));
-        FUZZ_CHECK(m.Name.size() <= 2047 && m.Command.size() <= 2047 + 2047 * dir.size() && m.Description.size() <= 2047);
+        FUZZ_CHECK(m.Name.size() <= 2047 && m.Command.size() <= 2047 + 2047 * dir.size() &&
+                   m.Description.size() <= 2047);
     }
     TileList filled;
     ReadModuleSlots(filled, dir);

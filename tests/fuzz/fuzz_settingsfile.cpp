@@ -130,8 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLabel(file.lines);
     for (const QString& line : file.lines) {
         const LineKind kind = ClassifyLine(line);
-        FUZZ_CHECK(IsKeyLine(line) == (kind == LineKind::Key || kind == LineKind::AddressActive ||
-                                       kind == LineKind::AddressCommented));
+        FUZZ_CHECK(IsKeyLine(line) ==
+                   (kind == LineKind::Key || kind == LineKind::AddressActive || kind == LineKind::AddressCommented));
     }
     try {
         if (!in.args.isEmpty()) {

@@ -7,9 +7,9 @@
 #include "app/notice.h"
 #include "app/picture.h"
 #include "app/unit3.h"
+#include "modules/tilelist.h"
 #include "tests/support/barcontrols.h"
 #include "tiles/gradientpanel.h"
-#include "modules/tilelist.h"
 #include "util/fileutil.h"
 #include "util/textfile.h"
 
@@ -125,7 +125,8 @@ private slots:
             QTest::mousePress(barcontrols::Label1(bar), Qt::LeftButton, Qt::NoModifier, QPoint(40, 8));
             QTest::mouseMove(barcontrols::Label1(bar), QPoint(40, 8) + QPoint(-200, 150));
             dragged = bar->pos();
-            QTest::mouseRelease(barcontrols::Label1(bar), Qt::LeftButton, Qt::NoModifier, QPoint(40, 8) + QPoint(-200, 150));
+            QTest::mouseRelease(barcontrols::Label1(bar), Qt::LeftButton, Qt::NoModifier,
+                                QPoint(40, 8) + QPoint(-200, 150));
             afterDrag = bar->pos();
         });
         QTimer::singleShot(2000, bar.get(), [&] {
@@ -152,8 +153,8 @@ private slots:
         QVERIFY(bar->Testing());
         QVERIFY(QTest::qWaitFor([&] { return !bar->Testing(); }, 30000));
         const qint64 ms = timer.elapsed();
-        qInfo("%s: the activation ended after %lld ms; longest gap between 10 ms ticks %lld ms; %d paints", qPrintable(mode),
-              static_cast<long long>(ms), static_cast<long long>(gaps.longestMs), watch.paints);
+        qInfo("%s: the activation ended after %lld ms; longest gap between 10 ms ticks %lld ms; %d paints",
+              qPrintable(mode), static_cast<long long>(ms), static_cast<long long>(gaps.longestMs), watch.paints);
 
         QVERIFY(testingSeen);
         QVERIFY2(ms <= kBoundMs, qPrintable(QString::number(ms)));

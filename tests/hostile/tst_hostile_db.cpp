@@ -8,9 +8,9 @@
 
 #include "app/notice.h"
 #include "app/unit3.h"
-#include "tests/support/barcontrols.h"
 #include "modules/tilelist.h"
 #include "servers/connection.h"
+#include "tests/support/barcontrols.h"
 #include "util/fileutil.h"
 
 #include <QDir>
@@ -18,8 +18,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <future>
 #include <memory>
@@ -37,7 +37,9 @@ constexpr qint64 kBoundMs = 10000 + 1000;
 
 // A peer that still sends a byte a second when the test gives up: the client library is still
 // reading, so the connection closes only once the peer ends.
-bool StillSending(const QString& mode) { return mode == QStringLiteral("trickle"); }
+bool StillSending(const QString& mode) {
+    return mode == QStringLiteral("trickle");
+}
 
 qsizetype ThreadCount() {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
@@ -69,9 +71,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(logs.isValid()); }
 
-    void init() {
-        MessageBox::clearShown();
-    }
+    void init() { MessageBox::clearShown(); }
 
     void cleanup() {
         MessageBox::clearShown();
@@ -117,8 +117,7 @@ private slots:
             QVERIFY2(r.ms <= kBoundMs, qPrintable(kModes[i] + ": " + QString::number(r.ms)));
             // The client closed its side: the peer saw the connection end.
             if (!StillSending(kModes[i]))
-                QTRY_VERIFY2_WITH_TIMEOUT(peers[size_t(i)]->log().contains("DISCONNECT"), qPrintable(kModes[i]),
-                                          5000);
+                QTRY_VERIFY2_WITH_TIMEOUT(peers[size_t(i)]->log().contains("DISCONNECT"), qPrintable(kModes[i]), 5000);
             QCOMPARE(peers[size_t(i)]->log().count("CONNECT"), 1);
         }
         qInfo("all peers: peak grew %lld kB", memory.peakGrowthKb());
@@ -162,14 +161,16 @@ private slots:
     // pumped events would run the posted one), the thread's own loop answers meanwhile, the outcome
     // comes as a queued signal; one given up on reports nothing and its owner goes at once.
     void connectionTest_reportsBySignal_andAbandonReportsNothing() {
-        auto first = std::make_unique<hostile::MysqlPeer>(QStringLiteral("silent"), logs.filePath("connectiontest.log"));
+        auto first =
+            std::make_unique<hostile::MysqlPeer>(QStringLiteral("silent"), logs.filePath("connectiontest.log"));
         hostile::MysqlPeer& peer = *first;
         QVERIFY2(peer.ok(), qPrintable(peer.error()));
         {
             kovalt::ConnectionTest test;
             QSignalSpy finished(&test, &kovalt::ConnectionTest::finished);
             bool posted = false;
-            QMetaObject::invokeMethod(&test, [&posted] { posted = true; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &test, [&posted] { posted = true; }, Qt::QueuedConnection);
             QElapsedTimer timer;
             timer.start();
             test.Start(PeerSettings(peer.port()));
@@ -231,7 +232,8 @@ private slots:
         QVERIFY(!kovalt::TestConnection(connection, PeerSettings(peer.port())));
         QCOMPARE(connection.LastErrorCode(), 5010u); // CR_PLUGIN_NOT_ALLOWED
         // The library's reason (its text names the method from the wrong buffer, so only its kind).
-        QVERIFY2(connection.LastError().contains(QStringLiteral("restricted_auth")), qPrintable(connection.LastError()));
+        QVERIFY2(connection.LastError().contains(QStringLiteral("restricted_auth")),
+                 qPrintable(connection.LastError()));
         QTRY_VERIFY_WITH_TIMEOUT(peer.log().contains("DISCONNECT"), 5000);
         const QString log = peer.log().join(u'\n');
         QVERIFY2(!log.contains(QString::fromLatin1(QByteArray("heslo").toHex())), qPrintable(log));
@@ -315,8 +317,7 @@ private slots:
         // A second start asks the running bar to show while its test still waits: it shows after.
         bool testingSeen = false, shownDuringTest = false;
         QTimer::singleShot(300, bar.get(), [&] {
-            if (bar->Testing())
-                bar->showNormal();
+            if (bar->Testing()) bar->showNormal();
         });
         QTimer::singleShot(600, bar.get(), [&] {
             testingSeen = bar->Testing();
@@ -327,11 +328,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !bar->Testing(); }, 30000));
         const qint64 ms = timer.elapsed();
         QVERIFY(!shownDuringTest);
-        if (mode == QStringLiteral("silent") || mode == QStringLiteral("trickle"))
-            QVERIFY(testingSeen);
+        if (mode == QStringLiteral("silent") || mode == QStringLiteral("trickle")) QVERIFY(testingSeen);
         qInfo("%s: the bar ended its start after %lld ms; %u %s; peak grew %lld kB", qPrintable(mode),
-              static_cast<long long>(ms), bar->ZConnection1.LastErrorCode(),
-              qPrintable(bar->ZConnection1.LastError()), memory.peakGrowthKb());
+              static_cast<long long>(ms), bar->ZConnection1.LastErrorCode(), qPrintable(bar->ZConnection1.LastError()),
+              memory.peakGrowthKb());
         QVERIFY2(ms <= kBoundMs, qPrintable(QString::number(ms)));
 
         QCOMPARE(MessageBox::shown().size(), 1);
@@ -345,8 +345,7 @@ private slots:
         QVERIFY(!barcontrols::Timer1(bar)->isActive());
         QVERIFY(!bar->ZConnection1.Connected());
         QVERIFY(bar->ZConnection1.LastErrorCode() >= 2000);
-        if (!StillSending(mode))
-            QTRY_VERIFY_WITH_TIMEOUT(peer.log().contains("DISCONNECT"), 5000);
+        if (!StillSending(mode)) QTRY_VERIFY_WITH_TIMEOUT(peer.log().contains("DISCONNECT"), 5000);
         QVERIFY2(memory.peakGrowthKb() < hostile::kMemoryBoundKb, qPrintable(QString::number(memory.peakGrowthKb())));
     }
 };

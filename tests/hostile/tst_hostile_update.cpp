@@ -111,7 +111,8 @@ private slots:
         QFETCH(QByteArray, report);
         // The transfer runs on a worker and a fast server's check can be over between two ticks of
         // the watch; a login answered late makes every row wait for its server while it is watched.
-        serverArgs << "--delay-login" << "0.3";
+        serverArgs << "--delay-login"
+                   << "0.3";
 
         if (!published.isEmpty()) QVERIFY(site->publishData(published));
         QVERIFY(site->publish(kExe, AwkwardBytes(4000)));

@@ -1,5 +1,5 @@
-#include "modules/tilelist.h"
 #include "modules/modulelist.h"
+#include "modules/tilelist.h"
 #include "util/codepage.h"
 #include "util/error.h"
 #include "util/fileutil.h"
@@ -150,9 +150,10 @@ private slots:
             << QStringList{"01|1||{dir}a.exe", "02|0|no Modulnazev|", "03|0|program missing|{dir}c.exe",
                            "04|2||{dir}a.exe"};
         QTest::newRow("empty section, blanks inside the brackets")
-            << "[ 05 ]\n[06]\n;Modulnazev=X\n" << QStringList{"05|0|no Modulnazev|", "06|0|no Modulnazev|"};
-        QTest::newRow("sections outside 01 to 50 not listed")
-            << "[00]\nModulnazev=X\n[51]\n[1]\nModulnazev=Y\n" << QStringList{};
+            << "[ 05 ]\n[06]\n;Modulnazev=X\n"
+            << QStringList{"05|0|no Modulnazev|", "06|0|no Modulnazev|"};
+        QTest::newRow("sections outside 01 to 50 not listed") << "[00]\nModulnazev=X\n[51]\n[1]\nModulnazev=Y\n"
+                                                              << QStringList{};
         QTest::newRow("no file") << QString() << QStringList{};
     }
     void scan_leftOutSectionsWithReasons() {
@@ -295,9 +296,10 @@ private slots:
         QTest::addColumn<QStringList>("sections");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("found");
-        const QString ab = "[01]\nModulnazev=A\nModulexe={path}a.exe\n[02]\nModulnazev=B\nModulexe=\"{PATH}b.exe\" \"/x\"\n";
-        QTest::newRow("each in its own section") << ab << QStringList{"02", "01"} << QStringList{"B", "A"}
-                                                 << QStringList{"02", "01"};
+        const QString ab =
+            "[01]\nModulnazev=A\nModulexe={path}a.exe\n[02]\nModulnazev=B\nModulexe=\"{PATH}b.exe\" \"/x\"\n";
+        QTest::newRow("each in its own section")
+            << ab << QStringList{"02", "01"} << QStringList{"B", "A"} << QStringList{"02", "01"};
         QTest::newRow("renumbered by another bar: found by name and command")
             << "[01]\nModulnazev=B\nModulexe={path}b.exe\" \"/x\n[03]\nModulnazev=A\nModulexe={path}a.exe\n"
             << QStringList{"01", "02"} << QStringList{"A", "B"} << QStringList{"03", "01"};
@@ -307,9 +309,9 @@ private slots:
         QTest::newRow("two alike modules take two sections")
             << "[01]\nModulnazev=A\nModulexe={path}a.exe\n[02]\nModulnazev=A\nModulexe={path}a.exe\n"
             << QStringList{"02", "02"} << QStringList{"A", "A"} << QStringList{"02", "01"};
-        QTest::newRow("removed by another program: none") << "[01]\nModulnazev=A\nModulexe={path}a.exe\n"
-                                                          << QStringList{"01", "02"} << QStringList{"A", "B"}
-                                                          << QStringList{};
+        QTest::newRow("removed by another program: none")
+            << "[01]\nModulnazev=A\nModulexe={path}a.exe\n"
+            << QStringList{"01", "02"} << QStringList{"A", "B"} << QStringList{};
         QTest::newRow("written from its texts: no section needed")
             << QString() << QStringList{""} << QStringList{"A"} << QStringList{""};
     }
@@ -337,25 +339,29 @@ private slots:
     // A reorder through the list file: the bar read it, then another program changed it.
     void write_keepsWhatAnotherProgramAddedSinceReading() {
         const QString ini = m_dir + "moduly.ini";
-        WriteBytes(ini, "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n");
+        WriteBytes(ini,
+                   "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n");
         for (const char* program : {"a.exe", "b.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;
         ReadModuleSlots(list, m_dir);
         QCOMPARE(list.view.Count, 2);
-        WriteBytes(ini, "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
-                        "[03]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n");
+        WriteBytes(ini,
+                   "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
+                   "[03]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n");
         list.Rotate(2, 1);
         WriteModuleSlots(list, m_dir, QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)));
         // New follows B, the module before it in section order.
-        QCOMPARE(ReadBytes(ini), QByteArray("[01]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
-                                            "[02]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n"
-                                            "[03]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n;2026-01-01 00:00:00\r\n"));
+        QCOMPARE(ReadBytes(ini),
+                 QByteArray("[01]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n"
+                            "[02]\r\nModulnazev=New\r\nModulexe={path}new.exe\r\n"
+                            "[03]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n;2026-01-01 00:00:00\r\n"));
     }
 
     void write_moduleRemovedSinceReading_isReportedAndNothingWritten() {
         const QString ini = m_dir + "moduly.ini";
-        WriteBytes(ini, "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n");
+        WriteBytes(ini,
+                   "[01]\r\nModulnazev=A\r\nModulexe={path}a.exe\r\n[02]\r\nModulnazev=B\r\nModulexe={path}b.exe\r\n");
         for (const char* program : {"a.exe", "b.exe"})
             WriteBytes(m_dir + program, "MZ");
         TileList list;

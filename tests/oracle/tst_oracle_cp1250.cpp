@@ -46,7 +46,8 @@ const QList<EncodeCase>& EncodeCases() {
         c.append({"ae (best fit a)", QStringLiteral("\u00E6"), Mark::Deliberate, "?"});
         c.append({"f hook (best fit f)", QStringLiteral("\u0192"), Mark::Deliberate, "?"});
         c.append({"one half (best fit 1)", QStringLiteral("\u00BD"), Mark::Deliberate, "?"});
-        c.append({"right arrow (best fit 0x9B, a single angle quote)", QStringLiteral("\u2192"), Mark::Deliberate, "?"});
+        c.append(
+            {"right arrow (best fit 0x9B, a single angle quote)", QStringLiteral("\u2192"), Mark::Deliberate, "?"});
         c.append({"Cyrillic yo", QStringLiteral("\u0451")});
         c.append({"Chinese character", QStringLiteral("\u4E2D")});
         c.append({"replacement character", QStringLiteral("\uFFFD")});

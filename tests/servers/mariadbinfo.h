@@ -18,7 +18,7 @@ struct MariaDbInfo {
     QString password;
     QString database;
     QString rootUser;
-    QString adminUser;     // root's rights over TCP, for programs without the socket
+    QString adminUser; // root's rights over TCP, for programs without the socket
     QString adminPassword;
     QString error;
 
@@ -71,12 +71,18 @@ public:
 #endif
             error_ = QString::fromUtf8(mysql_error(mysql_));
     }
-    ~RootSession() { mysql_close(mysql_); }
+    ~RootSession() {
+        mysql_close(mysql_);
+    }
     RootSession(const RootSession&) = delete;
     RootSession& operator=(const RootSession&) = delete;
 
-    bool ok() const { return error_.isEmpty(); }
-    QString error() const { return error_; }
+    bool ok() const {
+        return error_.isEmpty();
+    }
+    QString error() const {
+        return error_;
+    }
 
     // The statement goes as cp1250 bytes; false (and error()) when the server refuses it.
     bool exec(const QString& sql) {

@@ -37,7 +37,9 @@ constexpr unsigned kCannotConnect = 2002;  // CR_CONNECTION_ERROR
 using SocketHandle = SOCKET;
 using socklen_t = int;
 constexpr SocketHandle kNoSocket = INVALID_SOCKET;
-inline int CloseSocket(SocketHandle s) { return ::closesocket(s); }
+inline int CloseSocket(SocketHandle s) {
+    return ::closesocket(s);
+}
 // Winsock wants its start-up call once per process before the first socket.
 [[maybe_unused]] const bool kWinsockStarted = [] {
     WSADATA data;
@@ -46,7 +48,9 @@ inline int CloseSocket(SocketHandle s) { return ::closesocket(s); }
 #else
 using SocketHandle = int;
 constexpr SocketHandle kNoSocket = -1;
-inline int CloseSocket(SocketHandle s) { return ::close(s); }
+inline int CloseSocket(SocketHandle s) {
+    return ::close(s);
+}
 #endif
 
 // A TCP socket bound to 127.0.0.1 on a free port, closed with the object.

@@ -358,11 +358,16 @@ void TestSettingsFile::activateInLines_appliesToTheFileAsItIsNow_data() {
     QTest::addColumn<QString>("now");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("after");
-    QTest::newRow("worked example") << "example.ini" << "Beta" << "example-beta.ini";
-    QTest::newRow("Gama added and activated since, a placement key written")
-        << "since-open.ini" << "Beta" << "since-open-beta.ini";
-    QTest::newRow("server no longer in the file") << "since-open.ini" << "Delta" << QString();
-    QTest::newRow("a name only as a key's value is no block") << "since-open.ini" << "IP=10.0.0.3" << QString();
+    QTest::newRow("worked example") << "example.ini"
+                                    << "Beta"
+                                    << "example-beta.ini";
+    QTest::newRow("Gama added and activated since, a placement key written") << "since-open.ini"
+                                                                             << "Beta"
+                                                                             << "since-open-beta.ini";
+    QTest::newRow("server no longer in the file") << "since-open.ini"
+                                                  << "Delta" << QString();
+    QTest::newRow("a name only as a key's value is no block") << "since-open.ini"
+                                                              << "IP=10.0.0.3" << QString();
 }
 
 void TestSettingsFile::activateInLines_appliesToTheFileAsItIsNow() {
@@ -423,8 +428,7 @@ void TestSettingsFile::activateInFile_serverGoneSinceReading_isReportedAndNothin
 
 // The three readers of the file find the section line each by its own rule; the helper that
 // names the rules must agree with what each reader does with a file that starts with that line.
-void TestSettingsFile::sectionLine_eachReaderKeepsItsRule_data()
-{
+void TestSettingsFile::sectionLine_eachReaderKeepsItsRule_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("wholeLine");
     QTest::addColumn<bool>("prefix");
@@ -439,8 +443,7 @@ void TestSettingsFile::sectionLine_eachReaderKeepsItsRule_data()
     QTest::newRow("other section") << "[LogOff]" << false << false << false;
 }
 
-void TestSettingsFile::sectionLine_eachReaderKeepsItsRule()
-{
+void TestSettingsFile::sectionLine_eachReaderKeepsItsRule() {
     QFETCH(QString, line);
     QFETCH(bool, wholeLine);
     QFETCH(bool, prefix);
@@ -450,10 +453,12 @@ void TestSettingsFile::sectionLine_eachReaderKeepsItsRule()
     QCOMPARE(kovalt::LogOn::IsSectionLine(line, SectionLineRule::Prefix), prefix);
     QCOMPARE(kovalt::LogOn::IsSectionLine(line, SectionLineRule::Lookup), lookup);
 
-    const QStringList file{line, QStringLiteral(";ALPHA"), QStringLiteral("IP=10.0.0.1"), QStringLiteral("FTP=ftp.example")};
+    const QStringList file{line, QStringLiteral(";ALPHA"), QStringLiteral("IP=10.0.0.1"),
+                           QStringLiteral("FTP=ftp.example")};
     QCOMPARE(!kovalt::ExtractServerPart(file).isEmpty(), wholeLine);
     QCOMPARE(!kovalt::ServerLabelFromLines(file).isEmpty(), prefix);
-    QCOMPARE(kovalt::IniReadString(file, kovalt::LogOn::Section(), QStringLiteral("IP"), QString()) == "10.0.0.1", lookup);
+    QCOMPARE(kovalt::IniReadString(file, kovalt::LogOn::Section(), QStringLiteral("IP"), QString()) == "10.0.0.1",
+             lookup);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -130,7 +130,8 @@ private slots:
     // The one mark: the tile shows it and the slot gives no command for this run; the list keeps it.
     void markUnlaunchable_marksTheTileAndDisablesTheSlot() {
         TileColumn list = Column(3);
-        for (int j = 1; j <= 3; ++j) list.data[j].keptCommand = list.data[j].command;
+        for (int j = 1; j <= 3; ++j)
+            list.data[j].keptCommand = list.data[j].command;
         // Slot 3 has no caption (its tile was released): the slot is still disabled.
         list.controls[3].caption = nullptr;
         MarkUnlaunchable(list, 2);
@@ -193,7 +194,8 @@ private slots:
     void buildCache_stillPassesEveryTileThroughTheFiles() {
         // Every tile starts the same program, as in most columns.
         TileColumn list = Column(3);
-        for (int j = 2; j <= 3; ++j) list.data[j].command = list.data[1].command;
+        for (int j = 2; j <= 3; ++j)
+            list.data[j].command = list.data[1].command;
         const IconBuildCache cache;
         const int w = FirstIconWidth(list.data, m_dir);
         QVERIFY(w > 0);
@@ -278,13 +280,13 @@ private slots:
             TileColumn list = Column(2);
             const int w = FirstIconWidth(list.data, m_dir);
             QVERIFY(w > 0);
-            for (int j = 1; j <= 2; ++j) QVERIFY(SetTileIcon(list, j, m_dir));
+            for (int j = 1; j <= 2; ++j)
+                QVERIFY(SetTileIcon(list, j, m_dir));
         }
         QVERIFY(!QFile::exists(m_dir + "icn.ico"));
         QVERIFY(!QFile::exists(m_dir + "icn.bmp"));
         // Nothing else is left either: no temporary file of the writes.
-        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System),
-                 QStringList({"p1.exe", "p2.exe"}));
+        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"p1.exe", "p2.exe"}));
     }
 
     void scratchFiles_linkIsReplacedNotWrittenThrough() {

@@ -13,28 +13,24 @@ class TestServerTile : public QObject {
 
 private:
     // The leftmost and rightmost columns that hold a visible pixel; all of them dark green.
-    static std::pair<int, int> inkColumns(const QImage& image, bool* allGreen)
-    {
+    static std::pair<int, int> inkColumns(const QImage& image, bool* allGreen) {
         int left = image.width();
         int right = -1;
         *allGreen = true;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                if (c.alpha() == 0)
-                    continue;
+                if (c.alpha() == 0) continue;
                 left = qMin(left, x);
                 right = qMax(right, x);
-                if (c.alpha() == 255 && c.rgb() != QColor(0, 128, 0).rgb())
-                    *allGreen = false;
+                if (c.alpha() == 255 && c.rgb() != QColor(0, 128, 0).rgb()) *allGreen = false;
             }
         }
         return {left, right};
     }
 
 private slots:
-    void tile_hasItsControls_data()
-    {
+    void tile_hasItsControls_data() {
         QTest::addColumn<bool>("active");
         QTest::addColumn<int>("frameWidth");
         QTest::addColumn<QColor>("frameColor");
@@ -42,8 +38,7 @@ private slots:
         QTest::newRow("inactive entry: 1 px black") << false << 1 << QColor(0, 0, 0);
     }
 
-    void tile_hasItsControls()
-    {
+    void tile_hasItsControls() {
         QFETCH(bool, active);
         QFETCH(int, frameWidth);
         QFETCH(QColor, frameColor);
@@ -89,8 +84,7 @@ private slots:
         QCOMPARE(list.data[7].top, 302);
     }
 
-    void tileBeyondTheWindow_hasNoParentAndTopZero()
-    {
+    void tileBeyondTheWindow_hasNoParentAndTopZero() {
         QWidget form;
         form.resize(280, 500);
         TileColumn list;
@@ -103,8 +97,7 @@ private slots:
         delete tile.panel;
     }
 
-    void numberPicture_data()
-    {
+    void numberPicture_data() {
         QTest::addColumn<int>("j");
         QTest::addColumn<int>("firstColumn");
         QTest::addColumn<int>("lastColumn");
@@ -115,8 +108,7 @@ private slots:
         QTest::newRow("fifty") << 50 << 0 << 31;
     }
 
-    void numberPicture()
-    {
+    void numberPicture() {
         QFETCH(int, j);
         QFETCH(int, firstColumn);
         QFETCH(int, lastColumn);
@@ -141,9 +133,7 @@ private slots:
         QVERIFY2(bottom - top + 1 >= 16, qPrintable(QString("%1..%2").arg(top).arg(bottom)));
     }
 
-
-    void numberPicture_drawnForTheRatio()
-    {
+    void numberPicture_drawnForTheRatio() {
         // The number at 200 %: twice the pixels, the same ink, not a 32-pixel picture enlarged.
         const QImage small = kovalt::ServerNumberPicture(7);
         const QImage large = kovalt::ServerNumberPicture(7, 2.0);
@@ -153,8 +143,7 @@ private slots:
             QRect ink;
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x)
-                    if (image.pixelColor(x, y).alpha() > 128)
-                        ink |= QRect(x, y, 1, 1);
+                    if (image.pixelColor(x, y).alpha() > 128) ink |= QRect(x, y, 1, 1);
             return ink;
         };
         const QRect one = box(small);
@@ -163,11 +152,16 @@ private slots:
         QVERIFY2(qAbs(two.left() - 2 * one.left()) <= 3 && qAbs(two.right() - 2 * one.right() - 1) <= 3 &&
                      qAbs(two.top() - 2 * one.top()) <= 3 && qAbs(two.bottom() - 2 * one.bottom() - 1) <= 3,
                  qPrintable(QStringLiteral("%1,%2 %3x%4 against %5,%6 %7x%8")
-                                .arg(two.x()).arg(two.y()).arg(two.width()).arg(two.height())
-                                .arg(one.x()).arg(one.y()).arg(one.width()).arg(one.height())));
+                                .arg(two.x())
+                                .arg(two.y())
+                                .arg(two.width())
+                                .arg(two.height())
+                                .arg(one.x())
+                                .arg(one.y())
+                                .arg(one.width())
+                                .arg(one.height())));
     }
-    void doubleClickOnCaptionOrPicture_isThePanelsDoubleClick()
-    {
+    void doubleClickOnCaptionOrPicture_isThePanelsDoubleClick() {
         QWidget form;
         form.resize(280, 100);
         TileColumn list;

@@ -1,9 +1,9 @@
-#include "tiles/gradientpanel.h"
 #include "modules/layout.h"
+#include "tiles/gradientpanel.h"
 #include "tiles/moduletile.h"
+#include "tiles/scrollstep.h"
 #include "tiles/tilecolumn.h"
 #include "tiles/tilewidgets.h"
-#include "tiles/scrollstep.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -42,10 +42,12 @@ private slots:
         for (int j = 1; j <= MaxTiles; ++j) {
             QVERIFY(!list.controls[j].panel && !list.controls[j].image && !list.controls[j].caption);
             QCOMPARE(list.data[j].top, 0);
-            QVERIFY(list.data[j].name.isEmpty() && list.data[j].command.isEmpty() && list.data[j].description.isEmpty());
+            QVERIFY(list.data[j].name.isEmpty() && list.data[j].command.isEmpty() &&
+                    list.data[j].description.isEmpty());
             QVERIFY(list.data[j].server.server.isEmpty() && !list.data[j].server.aktivni);
         }
-        QVERIFY(list.data.view.First == 0 && list.data.view.Last == 0 && list.data.view.Count == 0 && !list.data.view.ServerMode && !list.data.view.Connected);
+        QVERIFY(list.data.view.First == 0 && list.data.view.Last == 0 && list.data.view.Count == 0 &&
+                !list.data.view.ServerMode && !list.data.view.Connected);
     }
 
     void clear_emptyListOnlySetsTops() {
@@ -71,9 +73,9 @@ private slots:
         std::map<QObject*, int> released;
         QList<QObject*> controls;
         for (int j = 1; j <= 3; ++j) {
-            for (QObject* control :
-                 {static_cast<QObject*>(list.controls[j].caption.data()), static_cast<QObject*>(list.controls[j].image.data()),
-                  static_cast<QObject*>(list.controls[j].panel.data())}) {
+            for (QObject* control : {static_cast<QObject*>(list.controls[j].caption.data()),
+                                     static_cast<QObject*>(list.controls[j].image.data()),
+                                     static_cast<QObject*>(list.controls[j].panel.data())}) {
                 controls << control;
                 connect(control, &QObject::destroyed, this, [&released, control] { ++released[control]; });
             }
@@ -327,8 +329,9 @@ private slots:
             QCOMPARE(list.controls[j].caption->TextColor(), QColor(255, 255, 255));
             QCOMPARE(panel->HeadingColor(), QColor(255, 255, 255));
             QCOMPARE(list.controls[j].image->geometry(), QRect(188, 5, 32, 32));
-            for (QObject* control : {static_cast<QObject*>(panel), static_cast<QObject*>(list.controls[j].caption.data()),
-                                     static_cast<QObject*>(list.controls[j].image.data())})
+            for (QObject* control :
+                 {static_cast<QObject*>(panel), static_cast<QObject*>(list.controls[j].caption.data()),
+                  static_cast<QObject*>(list.controls[j].image.data())})
                 QCOMPARE(TagOf(control), j);
         }
         for (int step = 0; step < 5; ++step)

@@ -8,9 +8,9 @@
 
 #include <QTimer>
 
+#include <QtTest>
 #include <atomic>
 #include <thread>
-#include <QtTest>
 
 using namespace updatetest;
 

@@ -8,9 +8,9 @@
 
 #include <sodium.h>
 
+using kovalt::kPublicKeyBytes;
 using kovalt::SignatureFault;
 using kovalt::SignedRelease;
-using kovalt::kPublicKeyBytes;
 
 Q_DECLARE_METATYPE(kovalt::SignatureFault)
 
@@ -51,10 +51,10 @@ private slots:
         QTest::newRow("the RFC 8032 key") << good << true;
         QTest::newRow("empty") << QString() << false;
         QTest::newRow("padding left out") << good.chopped(1) << false;
-        QTest::newRow("URL-safe alphabet") << QString::fromLatin1(
-                                                  QByteArray::fromHex("fbff" + QByteArray(60, '0'))
-                                                      .toBase64(QByteArray::Base64UrlEncoding))
-                                           << false;
+        QTest::newRow("URL-safe alphabet")
+            << QString::fromLatin1(
+                   QByteArray::fromHex("fbff" + QByteArray(60, '0')).toBase64(QByteArray::Base64UrlEncoding))
+            << false;
         QTest::newRow("blank inside") << good.left(20) + u' ' + good.mid(20) << false;
         QTest::newRow("line break inside") << good.left(20) + u'\n' + good.mid(20) << false;
         QTest::newRow("31 bytes") << QString::fromLatin1(kRfcPublicKey.left(31).toBase64()) << false;
@@ -105,33 +105,33 @@ private slots:
         QTest::newRow("CR LF") << line + "\r\n" + sig + "\r\n" << kSeed << SignatureFault::None;
         QTest::newRow("LF") << line + "\n" + sig + "\n" << kSeed << SignatureFault::None;
         QTest::newRow("no line end after the signature") << line + "\n" + sig << kSeed << SignatureFault::None;
-        QTest::newRow("signed by another key") << line + "\r\n" + sig + "\r\n" << kOtherSeed
-                                               << SignatureFault::BadSignature;
+        QTest::newRow("signed by another key") << line + "\r\n" + sig + "\r\n"
+                                               << kOtherSeed << SignatureFault::BadSignature;
         QByteArray changed = line;
         changed[changed.indexOf('\t') + 1] = '8'; // the size 70000 becomes 80000
-        QTest::newRow("signed line changed") << changed + "\r\n" + sig + "\r\n" << kSeed
-                                             << SignatureFault::BadSignature;
+        QTest::newRow("signed line changed") << changed + "\r\n" + sig + "\r\n"
+                                             << kSeed << SignatureFault::BadSignature;
         QByteArray flipped = QByteArray::fromBase64(sig);
         flipped[10] = char(flipped[10] ^ 1);
-        QTest::newRow("signature changed") << line + "\r\n" + flipped.toBase64() + "\r\n" << kSeed
-                                           << SignatureFault::BadSignature;
-        QTest::newRow("blank after the signed line") << line + " \r\n" + sig + "\r\n" << kSeed
-                                                     << SignatureFault::BadSignature;
+        QTest::newRow("signature changed") << line + "\r\n" + flipped.toBase64() + "\r\n"
+                                           << kSeed << SignatureFault::BadSignature;
+        QTest::newRow("blank after the signed line") << line + " \r\n" + sig + "\r\n"
+                                                     << kSeed << SignatureFault::BadSignature;
         QTest::newRow("one line only") << line + "\r\n" << kSeed << SignatureFault::Malformed;
         QTest::newRow("empty file") << QByteArray() << kSeed << SignatureFault::Malformed;
         QTest::newRow("a third line") << line + "\r\n" + sig + "\r\nmore\r\n" << kSeed << SignatureFault::Malformed;
-        QTest::newRow("an empty third line") << line + "\r\n" + sig + "\r\n\r\n" << kSeed
-                                             << SignatureFault::Malformed;
-        QTest::newRow("signature cut short") << line + "\r\n" + sig.left(84) + "\r\n" << kSeed
-                                             << SignatureFault::Malformed;
-        QTest::newRow("signature not base64") << line + "\r\n" + QByteArray(88, '*') + "\r\n" << kSeed
-                                              << SignatureFault::Malformed;
-        QTest::newRow("signature of bytes above 127") << line + "\r\n" + QByteArray(86, '\xc1') + "==\r\n" << kSeed
-                                                      << SignatureFault::Malformed;
-        QTest::newRow("lone CR inside the signed line")
-            << line + "\rx\r\n" + SignLine(line + "\rx") + "\r\n" << kSeed << SignatureFault::Malformed;
-        QTest::newRow("longer than 4 KiB") << line + QByteArray(4096, 'x') + "\r\n" + SignLine(line + QByteArray(4096, 'x'))
-                                           << kSeed << SignatureFault::Malformed;
+        QTest::newRow("an empty third line") << line + "\r\n" + sig + "\r\n\r\n" << kSeed << SignatureFault::Malformed;
+        QTest::newRow("signature cut short") << line + "\r\n" + sig.left(84) + "\r\n"
+                                             << kSeed << SignatureFault::Malformed;
+        QTest::newRow("signature not base64") << line + "\r\n" + QByteArray(88, '*') + "\r\n"
+                                              << kSeed << SignatureFault::Malformed;
+        QTest::newRow("signature of bytes above 127") << line + "\r\n" + QByteArray(86, '\xc1') + "==\r\n"
+                                                      << kSeed << SignatureFault::Malformed;
+        QTest::newRow("lone CR inside the signed line") << line + "\rx\r\n" + SignLine(line + "\rx") + "\r\n"
+                                                        << kSeed << SignatureFault::Malformed;
+        QTest::newRow("longer than 4 KiB")
+            << line + QByteArray(4096, 'x') + "\r\n" + SignLine(line + QByteArray(4096, 'x')) << kSeed
+            << SignatureFault::Malformed;
 
         // Signed, so the key vouches for them, but not in the format.
         auto signedLine = [](const QByteArray& l) { return l + "\r\n" + SignLine(l) + "\r\n"; };
@@ -140,16 +140,16 @@ private slots:
                                       << SignatureFault::Malformed;
         QTest::newRow("five fields") << signedLine("setupkovalt05.exe\t70000\t" + hex + "\tv\tx") << kSeed
                                      << SignatureFault::Malformed;
-        QTest::newRow("upper-case digest") << signedLine("setupkovalt05.exe\t70000\t" + hex.toUpper() + "\tv") << kSeed
-                                           << SignatureFault::Malformed;
+        QTest::newRow("upper-case digest")
+            << signedLine("setupkovalt05.exe\t70000\t" + hex.toUpper() + "\tv") << kSeed << SignatureFault::Malformed;
         QTest::newRow("short digest") << signedLine("setupkovalt05.exe\t70000\t" + hex.left(62) + "\tv") << kSeed
                                       << SignatureFault::Malformed;
-        QTest::newRow("size with a sign") << signedLine("setupkovalt05.exe\t+70000\t" + hex + "\tv") << kSeed
-                                          << SignatureFault::Malformed;
+        QTest::newRow("size with a sign")
+            << signedLine("setupkovalt05.exe\t+70000\t" + hex + "\tv") << kSeed << SignatureFault::Malformed;
         QTest::newRow("size empty") << signedLine("setupkovalt05.exe\t\t" + hex + "\tv") << kSeed
                                     << SignatureFault::Malformed;
-        QTest::newRow("version not UTF-8") << signedLine("setupkovalt05.exe\t70000\t" + hex + "\t\xff") << kSeed
-                                           << SignatureFault::Malformed;
+        QTest::newRow("version not UTF-8")
+            << signedLine("setupkovalt05.exe\t70000\t" + hex + "\t\xff") << kSeed << SignatureFault::Malformed;
     }
 
     void signatureFile_verifiesBeforeItIsRead() {
@@ -175,9 +175,10 @@ private slots:
         QCOMPARE(back.sha256, release.sha256);
         QCOMPARE(back.version, release.version);
         // Ed25519 signs deterministically: RFC 8032's key gives RFC 8032's signature of the empty message.
-        QCOMPARE(QByteArray::fromBase64(SignLine(QByteArray())).toHex(),
-                 QByteArray("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46"
-                            "bd25bf5f0595bbe24655141438e7a100b"));
+        QCOMPARE(
+            QByteArray::fromBase64(SignLine(QByteArray())).toHex(),
+            QByteArray("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46"
+                       "bd25bf5f0595bbe24655141438e7a100b"));
     }
 
     void release_mustNameTheInstallerAndTheAnnouncedVersion_data() {
@@ -185,16 +186,18 @@ private slots:
         QTest::addColumn<QString>("version");
         QTest::addColumn<SignatureFault>("fault");
 
-        QTest::newRow("this installer, this version") << "setupkovalt05.exe" << "2026-03-14 09:26:54"
-                                                      << SignatureFault::None;
-        QTest::newRow("an older release replayed") << "setupkovalt05.exe" << "2026-03-14 09:26:52"
-                                                   << SignatureFault::WrongVersion;
-        QTest::newRow("a newer release") << "setupkovalt05.exe" << "2026-03-14 09:26:56" << SignatureFault::WrongVersion;
-        QTest::newRow("the version with more after it") << "setupkovalt05.exe" << "2026-03-14 09:26:54x"
-                                                        << SignatureFault::WrongVersion;
-        QTest::newRow("another program") << "setupjine.exe" << "2026-03-14 09:26:54" << SignatureFault::WrongName;
-        QTest::newRow("name in other letter case") << "SETUPKOVALT05.EXE" << "2026-03-14 09:26:54"
-                                                   << SignatureFault::WrongName;
+        QTest::newRow("this installer, this version") << "setupkovalt05.exe"
+                                                      << "2026-03-14 09:26:54" << SignatureFault::None;
+        QTest::newRow("an older release replayed") << "setupkovalt05.exe"
+                                                   << "2026-03-14 09:26:52" << SignatureFault::WrongVersion;
+        QTest::newRow("a newer release") << "setupkovalt05.exe"
+                                         << "2026-03-14 09:26:56" << SignatureFault::WrongVersion;
+        QTest::newRow("the version with more after it") << "setupkovalt05.exe"
+                                                        << "2026-03-14 09:26:54x" << SignatureFault::WrongVersion;
+        QTest::newRow("another program") << "setupjine.exe"
+                                         << "2026-03-14 09:26:54" << SignatureFault::WrongName;
+        QTest::newRow("name in other letter case") << "SETUPKOVALT05.EXE"
+                                                   << "2026-03-14 09:26:54" << SignatureFault::WrongName;
     }
 
     void release_mustNameTheInstallerAndTheAnnouncedVersion() {
@@ -204,8 +207,9 @@ private slots:
         SignedRelease release = Release();
         release.fileName = name;
         release.version = version;
-        QCOMPARE(kovalt::CheckRelease(release, QStringLiteral("setupkovalt05.exe"), QStringLiteral("2026-03-14 09:26:54")),
-                 fault);
+        QCOMPARE(
+            kovalt::CheckRelease(release, QStringLiteral("setupkovalt05.exe"), QStringLiteral("2026-03-14 09:26:54")),
+            fault);
     }
 
     void installer_mustHaveTheSignedSizeAndDigest_data() {
@@ -269,7 +273,8 @@ private slots:
         QVERIFY(seed != kovalt::NewSecretSeed());
         const QString line = kovalt::FtpKeyLine(kovalt::PublicKeyOf(seed));
         QVERIFY(kovalt::SecretKeyFileText(seed).contains("# " + line.toLatin1() + "\r\n"));
-        QCOMPARE(kovalt::FtpKeyLine(kRfcPublicKey), QStringLiteral("FTPkey=11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="));
+        QCOMPARE(kovalt::FtpKeyLine(kRfcPublicKey),
+                 QStringLiteral("FTPkey=11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo="));
         QCOMPARE(kovalt::PublicKeyOf(kSeed), kRfcPublicKey);
     }
 
@@ -281,12 +286,12 @@ private slots:
         const QString python = qEnvironmentVariable("KOVALT_FTP_PYTHON", QStringLiteral("/usr/bin/python3"));
         const QByteArray text = kovalt::SignatureFileText(Release(), kSeed);
         const QList<QByteArray> lines = text.split('\n');
-        const QString script = QStringLiteral(
-            "import base64,sys\n"
-            "from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey\n"
-            "k=Ed25519PublicKey.from_public_bytes(base64.b64decode(sys.argv[1]))\n"
-            "k.verify(base64.b64decode(sys.argv[3]), sys.argv[2].encode('utf-8'))\n"
-            "print('verified')\n");
+        const QString script =
+            QStringLiteral("import base64,sys\n"
+                           "from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PublicKey\n"
+                           "k=Ed25519PublicKey.from_public_bytes(base64.b64decode(sys.argv[1]))\n"
+                           "k.verify(base64.b64decode(sys.argv[3]), sys.argv[2].encode('utf-8'))\n"
+                           "print('verified')\n");
         QProcess process;
         process.start(python, {QStringLiteral("-c"), script, QString::fromLatin1(kRfcPublicKey.toBase64()),
                                QString::fromUtf8(lines[0].chopped(1)), QString::fromLatin1(lines[1].chopped(1))});

@@ -51,7 +51,8 @@ QStringList EndE(const QString& refusedReason = QString()) {
     const QString box = refusedReason.isEmpty()
                             ? QStringLiteral("message Kovalt05: ") + kErrorText
                             : QStringLiteral("warning Kovalt05: Nová verze nebyla nainstalována: instalátor nemá "
-                                             "platný podpis!\rDůvod: ") + refusedReason + u'.';
+                                             "platný podpis!\rDůvod: ") +
+                                  refusedReason + u'.';
     return {QStringLiteral("progress shown"), QStringLiteral("progress hidden"), box, QStringLiteral("progress hidden"),
             QStringLiteral("ready")};
 }
@@ -69,7 +70,7 @@ private slots:
     void initTestCase() { QVERIFY(kovalt::InitCrypto()); }
 
     void signedInstaller_isHandedOffOnlyWhenEverythingHolds_data() {
-        QTest::addColumn<QString>("ftpKey");      // null: no FTPkey line
+        QTest::addColumn<QString>("ftpKey");       // null: no FTPkey line
         QTest::addColumn<QByteArray>("published"); // the installer on the server
         QTest::addColumn<QByteArray>("signature"); // setupkovalt05.sig on the server; null: none
         QTest::addColumn<QStringList>("serverArgs");
@@ -81,22 +82,23 @@ private slots:
         QByteArray oneByte = installer;
         oneByte[150000] = char(oneByte[150000] ^ 0x20);
 
-        QTest::newRow("signed by the publisher") << FtpKey() << installer << good << QStringList() << "A" << "";
-        QTest::newRow("no FTPkey: as without signatures") << QString() << installer << QByteArray() << QStringList()
-                                                          << "A"
-                                                          << "";
-        QTest::newRow("empty FTPkey: as without signatures") << QString("") << installer << QByteArray() << QStringList()
-                                                             << "A"
-                                                             << "";
+        QTest::newRow("signed by the publisher") << FtpKey() << installer << good << QStringList() << "A"
+                                                 << "";
+        QTest::newRow("no FTPkey: as without signatures")
+            << QString() << installer << QByteArray() << QStringList() << "A"
+            << "";
+        QTest::newRow("empty FTPkey: as without signatures")
+            << QString("") << installer << QByteArray() << QStringList() << "A"
+            << "";
         QTest::newRow("one byte changed") << FtpKey() << oneByte << good << QStringList() << "E"
                                           << "obsah instalátoru nesouhlasí s podpisem";
         QTest::newRow("truncated installer") << FtpKey() << installer.left(299999) << good << QStringList() << "E"
                                              << "velikost instalátoru nesouhlasí s podpisem";
         QTest::newRow("longer installer") << FtpKey() << installer + "x" << good << QStringList() << "E"
                                           << "velikost instalátoru nesouhlasí s podpisem";
-        QTest::newRow("signed with another key") << FtpKey() << installer
-                                                 << SignatureFor(installer, kRemote, kOtherSeed) << QStringList() << "E"
-                                                 << "podpis nepatří ke klíči FTPkey";
+        QTest::newRow("signed with another key")
+            << FtpKey() << installer << SignatureFor(installer, kRemote, kOtherSeed) << QStringList() << "E"
+            << "podpis nepatří ke klíči FTPkey";
         QTest::newRow("no signature on the server") << FtpKey() << installer << QByteArray() << QStringList() << "E"
                                                     << "soubor setupkovalt05.sig na serveru chybí";
         // A signed older release left beside a version file that announces a newer one.
@@ -257,7 +259,8 @@ private slots:
         QCOMPARE(after.encoding, before.encoding);
         QCOMPARE(after.lines.mid(0, before.lines.size()), before.lines);
         QCOMPARE(after.lines.size(), before.lines.size() + 1);
-        QVERIFY2(after.lines.last().endsWith(QStringLiteral(" - NEPLATNÝ PODPIS: soubor setupkovalt05.sig na serveru chybí")),
+        QVERIFY2(after.lines.last().endsWith(
+                     QStringLiteral(" - NEPLATNÝ PODPIS: soubor setupkovalt05.sig na serveru chybí")),
                  qPrintable(after.lines.last()));
     }
 };

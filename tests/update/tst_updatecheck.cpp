@@ -173,10 +173,10 @@ void TestUpdateCheck::versionFile_decidesOutcomeAndReport_data() {
     QTest::newRow("fewer than three fields") << "two-fields.ver" << QStringList() << "N" << Report("");
     QTest::newRow("UTF-8 version file") << "newer-utf8.ver" << QStringList() << "A"
                                         << "\xEF\xBB\xBF" + Report("2026-03-14 09:26:54");
-    QTest::newRow("UTF-16 LE with CR LF") << "newer-utf16le.ver" << QStringList() << "A"
-                                          << Utf16Report("2026-03-14 09:26:54", false);
-    QTest::newRow("UTF-16 BE with CR LF") << "newer-utf16be.ver" << QStringList() << "A"
-                                          << Utf16Report("2026-03-14 09:26:54", true);
+    QTest::newRow("UTF-16 LE with CR LF")
+        << "newer-utf16le.ver" << QStringList() << "A" << Utf16Report("2026-03-14 09:26:54", false);
+    QTest::newRow("UTF-16 BE with CR LF")
+        << "newer-utf16be.ver" << QStringList() << "A" << Utf16Report("2026-03-14 09:26:54", true);
     QTest::newRow("empty version file") << "empty.ver" << QStringList() << "N" << QByteArray();
     QTest::newRow("no version file") << QString() << QStringList() << "N" << QByteArray();
 }
@@ -421,7 +421,8 @@ void TestUpdateCheck::stalledTransfer_givesErrorDeletesThePartAndEndsReady_data(
     QTest::addColumn<QString>("stalled");
     QTest::addColumn<QStringList>("left");
 
-    QTest::newRow("version file") << kVer << QStringList{QStringLiteral("kovalt05.exe"), QStringLiteral("kovalt05.ini")};
+    QTest::newRow("version file") << kVer
+                                  << QStringList{QStringLiteral("kovalt05.exe"), QStringLiteral("kovalt05.ini")};
     QTest::newRow("installer") << kExe
                                << QStringList{QStringLiteral("kovalt05.exe"), QStringLiteral("kovalt05.ini"), kVer,
                                               QStringLiteral("verze.log")};
@@ -493,7 +494,8 @@ void TestUpdateCheck::handOff_startsTheDownloadedFileByItsFullPath() {
     const QString oldCurrent = QDir::currentPath();
     const QByteArray oldPath = qgetenv("PATH");
     QVERIFY(QDir::setCurrent(decoy.path()));
-    qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(decoy.path())) + QDir::listSeparator().toLatin1() + oldPath);
+    qputenv("PATH",
+            QFile::encodeName(QDir::toNativeSeparators(decoy.path())) + QDir::listSeparator().toLatin1() + oldPath);
     auto restore = qScopeGuard([&] {
         QDir::setCurrent(oldCurrent);
         qputenv("PATH", oldPath);

@@ -160,8 +160,10 @@ struct UpdateSite {
             "[LogON]\r\n;Hlavni\r\nIP=127.0.0.1\r\nUser=u\r\nPassword=p\r\nDatabase=kovalt\r\nSQLport=3306\r\n";
         for (const QString& key : {QStringLiteral("FTP"), QStringLiteral("FTPuser"), QStringLiteral("FTPpassword"),
                                    QStringLiteral("FTPport"), QStringLiteral("FTPpassive"), QStringLiteral("FTPdir")})
-            if (!keys.value(key).isNull()) text += (key + u'=' + keys.take(key) + QStringLiteral("\r\n")).toUtf8();
-            else keys.remove(key);
+            if (!keys.value(key).isNull())
+                text += (key + u'=' + keys.take(key) + QStringLiteral("\r\n")).toUtf8();
+            else
+                keys.remove(key);
         // Further keys of the update part (FTPkey) follow the usual ones.
         for (auto it = keys.begin(); it != keys.end(); ++it)
             if (!it.value().isNull()) text += (it.key() + u'=' + it.value() + QStringLiteral("\r\n")).toUtf8();

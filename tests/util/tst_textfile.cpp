@@ -50,9 +50,13 @@ void TestTextFile::decode_data() {
     QTest::newRow("empty file") << QByteArray() << TextEncoding::Ansi << QStringList{};
     QTest::newRow("only a mark") << QByteArray("\xEF\xBB\xBF") << TextEncoding::Utf8 << QStringList{};
     QTest::newRow("UTF-8 mark twice keeps the second in the first line")
-        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a") << TextEncoding::Utf8 << QStringList{QStringLiteral("\uFEFFa")};
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "a")
+        << TextEncoding::Utf8 << QStringList{QStringLiteral("\uFEFFa")};
     QTest::newRow("UTF-8 sequence cut at the end is a replacement character")
-        << QByteArray("\xEF\xBB\xBF" "a\xC5") << TextEncoding::Utf8 << QStringList{QStringLiteral("a\uFFFD")};
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\xC5")
+        << TextEncoding::Utf8 << QStringList{QStringLiteral("a\uFFFD")};
     QTest::newRow("lone break is one empty line") << QByteArray("\n") << TextEncoding::Ansi << QStringList{""};
 }
 

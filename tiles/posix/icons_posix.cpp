@@ -28,7 +28,8 @@ QImage GenericProgramPicture(int pixels) {
 // The desktop's icon of the file, of its kind, then the style's file icon: the first that gives one.
 QImage DesktopPicture(const QString& path, int pixels, qreal scale) {
     const QFileIconProvider provider;
-    const QIcon candidates[] = {provider.icon(QFileInfo(path)), QIcon::fromTheme(QStringLiteral("application-x-executable")),
+    const QIcon candidates[] = {provider.icon(QFileInfo(path)),
+                                QIcon::fromTheme(QStringLiteral("application-x-executable")),
                                 provider.icon(QAbstractFileIconProvider::File)};
     for (const QIcon& icon : candidates) {
         if (icon.isNull()) continue;

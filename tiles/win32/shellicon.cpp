@@ -17,8 +17,7 @@ constexpr WORD kGenericProgramIcon = 32512;
 // The icon at index of the extra-large system image list when it is larger than has; else nullptr.
 HICON ExtraLargeIcon(int index, int has) {
     IImageList* list = nullptr;
-    if (FAILED(SHGetImageList(kExtraLargeList, kImageListId, reinterpret_cast<void**>(&list))) || !list)
-        return nullptr;
+    if (FAILED(SHGetImageList(kExtraLargeList, kImageListId, reinterpret_cast<void**>(&list))) || !list) return nullptr;
     HICON icon = nullptr;
     int cx = 0, cy = 0;
     if (SUCCEEDED(list->GetIconSize(&cx, &cy)) && cx > has && FAILED(list->GetIcon(index, ILD_TRANSPARENT, &icon)))

@@ -45,7 +45,7 @@ public:
     ShellIconHandles(const ShellIconHandles&) = delete;
     ShellIconHandles& operator=(const ShellIconHandles&) = delete;
 
-    HICON Icon() const { return m_icon; }     ///< nullptr when there is none
+    HICON Icon() const { return m_icon; }       ///< nullptr when there is none
     HBITMAP Colour() const { return m_colour; } ///< nullptr when the icon has no colour bitmap
     int SystemIndex() const { return m_index; } ///< -1 for the generic icon and for none
     IconOrigin Origin() const { return m_origin; }

@@ -14,10 +14,8 @@ public:
     bool Open(const char* file, const QString& what);
     /// Looks up one function; on failure error() names it. Does nothing after a failure, so a
     /// chain of lookups reports the first missing one.
-    template <typename F> bool Resolve(const char* name, F& target)
-    {
-        if (!m_handle)
-            return false;
+    template <typename F> bool Resolve(const char* name, F& target) {
+        if (!m_handle) return false;
         target = reinterpret_cast<F>(Symbol(name));
         return target != nullptr;
     }

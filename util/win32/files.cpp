@@ -30,8 +30,7 @@ std::optional<DosDateTime> ToDos(const FILETIME& utc) {
     FILETIME local{};
     DosDateTime dos;
     WORD date = 0, time = 0;
-    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time))
-        return std::nullopt;
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return std::nullopt;
     dos.date = date;
     dos.time = time;
     return dos;
@@ -107,8 +106,8 @@ bool CopyFileWithDate(const std::wstring& source, const std::wstring& destinatio
         wchar_t suffix[40];
         std::swprintf(suffix, 40, L".%lx-%lx.tmp", GetCurrentProcessId(), GetTickCount() + attempt);
         temporary = destination + suffix;
-        out.Reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                              nullptr));
+        out.Reset(
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!out.Valid() && GetLastError() != ERROR_FILE_EXISTS) return Fail(error, GetLastError());
     }
     if (!out.Valid()) return Fail(error, ERROR_FILE_EXISTS);
@@ -136,8 +135,8 @@ bool CopyFileWithDate(const std::wstring& source, const std::wstring& destinatio
     // On the disk before the rename, so a power cut after it leaves the old backup or the whole copy.
     if (!failure && !FlushFileBuffers(out.Get())) failure = GetLastError();
     if (!out.Close() && !failure) failure = GetLastError();
-    if (!failure && !MoveFileExW(temporary.c_str(), destination.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!failure &&
+        !MoveFileExW(temporary.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         failure = GetLastError();
     if (failure) {
         DeleteFileW(temporary.c_str());

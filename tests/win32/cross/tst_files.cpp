@@ -61,15 +61,14 @@ TEST_P(FilesDate, LastWriteComesBackAtEvenSecondsInLocalTime) {
     EXPECT_EQ(dos->Second() % 2, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FilesDate,
-    ::testing::Values(DateCase{"OddSecond", Utc(2024, 1, 15, 12, 45, 27, 700), true},
-                      DateCase{"EvenSecond", Utc(2024, 1, 15, 8, 0, 0), true},
-                      // Over midnight and into a leap day by the local offset.
-                      DateCase{"LastSecondOfDay", Utc(2024, 2, 28, 23, 59, 59, 999), true},
-                      DateCase{"Summer", Utc(2023, 7, 1, 10, 30, 13), true},
-                      DateCase{"Before1980", Utc(1975, 6, 1, 12, 0, 1), false}),
-    [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, FilesDate,
+                         ::testing::Values(DateCase{"OddSecond", Utc(2024, 1, 15, 12, 45, 27, 700), true},
+                                           DateCase{"EvenSecond", Utc(2024, 1, 15, 8, 0, 0), true},
+                                           // Over midnight and into a leap day by the local offset.
+                                           DateCase{"LastSecondOfDay", Utc(2024, 2, 28, 23, 59, 59, 999), true},
+                                           DateCase{"Summer", Utc(2023, 7, 1, 10, 30, 13), true},
+                                           DateCase{"Before1980", Utc(1975, 6, 1, 12, 0, 1), false}),
+                         [](const ::testing::TestParamInfo<DateCase>& info) { return std::string(info.param.name); });
 
 TEST(Files, SizeAndDateOfTheFirstMatch) {
     TempFolder folder(L"kovalt-match");

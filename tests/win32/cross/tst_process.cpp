@@ -93,14 +93,14 @@ TEST_P(ProcessStart, ChildGetsCommandLineFolderEnvironmentAndFlags) {
     EXPECT_EQ(report->show, static_cast<unsigned long>(c.hidden ? SW_HIDE : SW_SHOWNORMAL));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Process, ProcessStart,
-    ::testing::Values(StartCase{"ProgramOnly", L"", true, false},
-                      // Blanks, quotes and backslashes are the child's to split: none is changed.
-                      StartCase{"QuotesAndBlanks", LR"(  /V "a b"  c\"d e\\"  "")", true, false},
-                      StartCase{"Unquoted", L" moduly.ini", false, false},
-                      StartCase{"CzechHidden", L" \"Skladová evidence\" příliš žluťoučký kůň", true, true}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Process, ProcessStart,
+                         ::testing::Values(StartCase{"ProgramOnly", L"", true, false},
+                                           // Blanks, quotes and backslashes are the child's to split: none is changed.
+                                           StartCase{"QuotesAndBlanks", LR"(  /V "a b"  c\"d e\\"  "")", true, false},
+                                           StartCase{"Unquoted", L" moduly.ini", false, false},
+                                           StartCase{"CzechHidden", L" \"Skladová evidence\" příliš žluťoučký kůň",
+                                                     true, true}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST(Process, WithoutWaitReturnsWhileTheChildRuns) {
     TempFolder folder(L"kovalt-nowait");

@@ -96,16 +96,16 @@ TEST_P(ShellIconOf, ProgramGivesLargeColourBitmap) {
     EXPECT_TRUE(drawn) << "the colour bitmap is all black";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ShellIcon, ShellIconOf,
-    ::testing::Values(IconCase{"TestProgram", [] { return ProgramFile(); }},
-                      IconCase{"Notepad", [] { return SystemFolder() + L"\\notepad.exe"; }},
-                      IconCase{"Explorer", [] {
-                                   wchar_t dir[MAX_PATH];
-                                   const UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
-                                   return std::wstring(dir, n) + L"\\explorer.exe";
-                               }}),
-    [](const ::testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ShellIcon, ShellIconOf,
+                         ::testing::Values(IconCase{"TestProgram", [] { return ProgramFile(); }},
+                                           IconCase{"Notepad", [] { return SystemFolder() + L"\\notepad.exe"; }},
+                                           IconCase{"Explorer",
+                                                    [] {
+                                                        wchar_t dir[MAX_PATH];
+                                                        const UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
+                                                        return std::wstring(dir, n) + L"\\explorer.exe";
+                                                    }}),
+                         [](const ::testing::TestParamInfo<IconCase>& info) { return std::string(info.param.name); });
 
 TEST(ShellIcon, MissingFileGivesNone) {
     TempFolder folder(L"kovalt-noicon");
@@ -237,7 +237,8 @@ TEST(ShellIcon, RepeatedUseReleasesWhatItTakes) {
 // and alone in its prefix (RESOURCE_LOCK).
 class BrokenProfile : public ::testing::Test {
 protected:
-    static constexpr const wchar_t* kFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    static constexpr const wchar_t* kFolders =
+        L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
     void SetUp() override {
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kFolders, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &m_folders),
@@ -247,7 +248,8 @@ protected:
                 ERROR_SUCCESS;
         m_size = size;
         const std::wstring nowhere = L"Q:\\nowhere\\Desktop";
-        ASSERT_EQ(RegSetValueExW(m_folders, L"Desktop", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(nowhere.c_str()),
+        ASSERT_EQ(RegSetValueExW(m_folders, L"Desktop", 0, REG_EXPAND_SZ,
+                                 reinterpret_cast<const BYTE*>(nowhere.c_str()),
                                  DWORD((nowhere.size() + 1) * sizeof(wchar_t))),
                   ERROR_SUCCESS);
     }
