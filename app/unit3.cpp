@@ -110,6 +110,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent), m_arguments(QCoreApplication:
     m_controlKeyDown = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier); };
     BuildControls();
     connect(&ZConnection1, &kovalt::ConnectionTest::finished, this, &TForm3::TestConEnded);
+    ConnectUpdateCheck();
     m_moduleFill = new kovalt::ColumnFill(this);
     m_serverFill = new kovalt::ColumnFill(this);
     AccessibleControls();

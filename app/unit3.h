@@ -202,6 +202,8 @@ private:
 
     void BuildControls();
     void TestConEnded(bool connected);
+    /// The update check's worker reports to the bar; a close makes its transfer end soon.
+    void ConnectUpdateCheck();
     void UpdateCheckFinished(const kovalt::UpdateResult& result);
     /// Module mode after its connection test: the fill, the stored look and the held-back show.
     void FinishModuleStart();
@@ -228,7 +230,6 @@ private:
     kovalt::ColumnFill* m_serverFill = nullptr;
     /// What the module fill's end goes on with (the start's stored look and held-back show).
     std::function<void()> m_afterModuleFill;
-    bool m_updateWatched = false;
     kovalt::UpdatePlan m_updatePlan;
     QStringList m_arguments;
     std::function<bool()> m_controlKeyDown;

@@ -68,14 +68,14 @@ void TForm3::KontrolaNV() {
         UpdateCheckFinished(kovalt::UpdateResult{});
         return;
     }
-    if (!m_updateWatched) {
-        m_updateWatched = true;
-        new CloseWatch(this, UpdateCheck1);
-        connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::progress, this, &TForm3::IdFTP1Work);
-        connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::finished, this,
-                [this](const kovalt::UpdateResult& result) { kovalt::Reported([&] { UpdateCheckFinished(result); }); });
-    }
     UpdateCheck1.Start(IdFTP1, m_updatePlan);
+}
+
+void TForm3::ConnectUpdateCheck() {
+    new CloseWatch(this, UpdateCheck1);
+    connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::progress, this, &TForm3::IdFTP1Work);
+    connect(&UpdateCheck1, &kovalt::UpdateCheckWorker::finished, this,
+            [this](const kovalt::UpdateResult& result) { kovalt::Reported([&] { UpdateCheckFinished(result); }); });
 }
 
 void TForm3::UpdateCheckFinished(const kovalt::UpdateResult& result) {
