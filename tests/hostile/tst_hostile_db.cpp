@@ -240,6 +240,14 @@ private slots:
         QVERIFY2(!log.contains("AUTHDATA"), qPrintable(log));
     }
 
+    // One server block, active, that points at the peer.
+    static QByteArray SettingsFor(const hostile::MysqlPeer& peer) {
+        return QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=ucetni\r\nPassword=heslo\r\n"
+                              "Database=kovalt\r\nSQLport=%1\r\n")
+            .arg(peer.port())
+            .toUtf8();
+    }
+
     // The window system's close while the start's test waits: the run ends at once with 0, the
     // bar never shows and no notice follows (the test was given up, not failed).
     void moduleMode_closeDuringTheTest_endsTheRunAtOnceWithoutNotice() {
@@ -249,11 +257,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         QVERIFY(WriteFile(dir.filePath("unit3.cpp"), "// marker\n"));
-        QVERIFY(WriteFile(dir.filePath("kovalt05.ini"),
-                          QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=ucetni\r\nPassword=heslo\r\n"
-                                         "Database=kovalt\r\nSQLport=%1\r\n")
-                              .arg(peer.port())
-                              .toUtf8()));
+        QVERIFY(WriteFile(dir.filePath("kovalt05.ini"), SettingsFor(peer)));
         kovalt::SetProgramDirOverride(dir.path() + "/");
         MessageBox::setNextAnswer(MessageBox::ResultOk);
         QElapsedTimer timer;
@@ -296,11 +300,7 @@ private slots:
         QVERIFY(dir.isValid());
         // The developer marker keeps the update check off the network.
         QVERIFY(WriteFile(dir.filePath("unit3.cpp"), "// marker\n"));
-        QVERIFY(WriteFile(dir.filePath("kovalt05.ini"),
-                          QStringLiteral("[LogON]\r\n;Alfa\r\nIP=127.0.0.1\r\nUser=ucetni\r\nPassword=heslo\r\n"
-                                         "Database=kovalt\r\nSQLport=%1\r\n")
-                              .arg(peer.port())
-                              .toUtf8()));
+        QVERIFY(WriteFile(dir.filePath("kovalt05.ini"), SettingsFor(peer)));
         kovalt::SetProgramDirOverride(dir.path() + "/");
         // Answered ahead; a second notice would be counted rather than wait for a click.
         MessageBox::setNextAnswer(MessageBox::ResultOk);
